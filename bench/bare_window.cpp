@@ -1,0 +1,16 @@
+// The least a Qt Widgets program does to show a main window; quits as soon
+// as the window is up, as `sirol --exit-after 0` does.
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.setWindowTitle(QStringLiteral("bare"));
+    w.resize(433, 433);
+    w.show();
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    return app.exec();
+}

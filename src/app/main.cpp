@@ -1,0 +1,109 @@
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include "backup/frmbackup.h"
+#include "backup/frmrecovery.h"
+#include "common/db/driver.h"
+#include "common/db/error.h"
+#include "monitor/frmmonitor.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/startup.h"
+#include "shell/tool_window.h"
+#include "platform/oracle_home.h"
+#include "sim/instance.h"
+#include "sim/sim.h"
+#include "sqltool/frmplan.h"
+#include "storage/frmindex.h"
+#include "storage/frmstorage.h"
+
+namespace {
+
+// Stands where the Oracle client driver goes: every logon is refused with
+// a plain statement of why.
+class NoOracleDriver : public sirol::db::Driver {
+public:
+    QString name() const override { return QStringLiteral("oracle"); }
+    std::unique_ptr<sirol::db::DriverSession> logon(const sirol::db::LogonInfo&) override
+    {
+        throw sirol::db::DbError(QStringLiteral(
+            "This build cannot reach Oracle servers yet; start Sirol with --demo to use the demo instance."));
+    }
+};
+
+void registerTools()
+{
+    using namespace sirol;
+    using shell::Tool;
+    shell::registerToolFactory(Tool::Plan, [] { return new sqltool::frmplan; });
+    shell::registerToolFactory(Tool::Index, [] { return new storage::frmindex; });
+    shell::registerToolFactory(Tool::Storage, [] { return new storage::frmstorage; });
+    shell::registerToolFactory(Tool::Monitor, [] { return new monitor::frmmonitor; });
+    shell::registerToolFactory(Tool::Backup, [] { return new backup::frmbackup; });
+    shell::registerToolFactory(Tool::Recovery, [] { return new backup::frmrecovery; });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Sirol"));
+    QApplication::setApplicationName(QStringLiteral("Sirol"));
+    QApplication::setApplicationVersion(QStringLiteral("1.6"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sirol, a desktop tool for Oracle database administrators"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Work on the built-in demo instance."));
+    const QCommandLineOption instance(QStringLiteral("instance"),
+                                      QStringLiteral("Folder of the demo instance (implies --demo)."),
+                                      QStringLiteral("folder"));
+    const QCommandLineOption exitAfter(QStringLiteral("exit-after"),
+                                       QStringLiteral("Close the main window after this many milliseconds."),
+                                       QStringLiteral("ms"));
+    parser.addOptions({demo, instance, exitAfter});
+    parser.process(app);
+
+    if (parser.isSet(demo) || parser.isSet(instance)) {
+        const QString folder = parser.isSet(instance) ? QDir(parser.value(instance)).absolutePath()
+                                                      : sirol::sim::defaultInstanceFolder();
+        sirol::db::setDefaultDriver(sirol::sim::makeDriver(folder));
+        // The instance lists its own service for the login dialog.
+        try {
+            sirol::sim::Instance::open(folder);
+        } catch (const sirol::db::DbError& e) {
+            std::fprintf(stderr, "sirol: the demo instance in %s cannot be opened: %s\n",
+                         qPrintable(folder), qPrintable(e.description()));
+            return 1;
+        }
+        sirol::setNetworkAdminFolder(folder + QStringLiteral("/network/admin"));
+    } else {
+        sirol::db::setDefaultDriver(std::make_shared<NoOracleDriver>());
+    }
+
+    registerTools();
+
+    if (parser.isSet(exitAfter)) {
+        // Closes whatever is up the way a user would: the login dialog first,
+        // then the main window from the main event loop.
+        QTimer::singleShot(parser.value(exitAfter).toInt(), &app, [] {
+            if (auto* login = sirol::shell::frmLogin::instance(); login && login->isVisible()) login->close();
+            QTimer::singleShot(0, qApp, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* main = qobject_cast<sirol::shell::frmMain*>(w)) main->close();
+            });
+        });
+    }
+    QPointer<sirol::shell::frmMain> mainWindow = sirol::shell::Main();
+    if (!mainWindow || !mainWindow->isVisible()) return 0;
+    const int rc = app.exec();
+    std::fflush(stdout);
+    return rc;
+}

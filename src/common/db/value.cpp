@@ -1,0 +1,105 @@
+#include "common/db/value.h"
+
+#include <cmath>
+
+namespace sirol::db {
+
+Value Value::text(const QString& s)
+{
+    Value v;
+    v.kind_ = Kind::Text;
+    v.text_ = s;
+    return v;
+}
+
+Value Value::number(const QString& exact)
+{
+    Value v;
+    v.kind_ = Kind::Number;
+    v.text_ = exact;
+    v.number_ = exact.toDouble();
+    return v;
+}
+
+Value Value::number(double d)
+{
+    Value v;
+    v.kind_ = Kind::Number;
+    v.number_ = d;
+    // Shortest text that reads back as the same double, without an exponent
+    // for the magnitudes a grid shows.
+    if (std::isfinite(d) && std::fabs(d) < 1e15 && d == std::trunc(d))
+        v.text_ = QString::number(static_cast<long long>(d));
+    else
+        v.text_ = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    return v;
+}
+
+Value Value::number(long long n)
+{
+    Value v;
+    v.kind_ = Kind::Number;
+    v.number_ = static_cast<double>(n);
+    v.text_ = QString::number(n);
+    return v;
+}
+
+Value Value::date(const QDateTime& dt)
+{
+    Value v;
+    v.kind_ = Kind::Date;
+    v.date_ = dt;
+    return v;
+}
+
+QString Value::toString() const
+{
+    switch (kind_) {
+    case Kind::Null: return {};
+    case Kind::Text:
+    case Kind::Number: return text_;
+    case Kind::Date:
+        return date_.time() == QTime(0, 0) ? date_.toString(QStringLiteral("yyyy-MM-dd"))
+                                           : date_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return {};
+}
+
+double Value::toDouble() const
+{
+    switch (kind_) {
+    case Kind::Number: return number_;
+    case Kind::Text: return text_.trimmed().toDouble();
+    default: return 0.0;
+    }
+}
+
+long long Value::toLongLong() const
+{
+    if (kind_ == Kind::Number || kind_ == Kind::Text) {
+        bool ok = false;
+        const long long n = text_.trimmed().toLongLong(&ok);
+        if (ok) return n;
+        return static_cast<long long>(std::trunc(toDouble()));
+    }
+    return 0;
+}
+
+QDateTime Value::toDateTime() const
+{
+    return kind_ == Kind::Date ? date_ : QDateTime();
+}
+
+bool Value::operator==(const Value& o) const
+{
+    if (kind_ != o.kind_) return false;
+    switch (kind_) {
+    case Kind::Null: return true;
+    case Kind::Text: return text_ == o.text_;
+    case Kind::Number: return text_ == o.text_ || number_ == o.number_;
+    case Kind::Date: return date_ == o.date_;
+    }
+    return false;
+}
+
+}  // namespace sirol::db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace sirol::db {
+
+// One field or parameter value as the server gives it: null, text, an exact
+// decimal number (its digits kept as text, with a double beside it), or a date.
+class Value {
+public:
+    enum class Kind { Null, Text, Number, Date };
+
+    Value() = default;
+    static Value null() { return {}; }
+    static Value text(const QString& s);
+    // Exact decimal text such as "-12.50" or "1E+30"; the double is derived.
+    static Value number(const QString& exact);
+    static Value number(double d);
+    static Value number(long long n);
+    static Value date(const QDateTime& dt);
+
+    Kind kind() const { return kind_; }
+    bool isNull() const { return kind_ == Kind::Null; }
+
+    // Text form: the text itself, the exact digits of a number, a date as
+    // "yyyy-MM-dd HH:mm:ss" (time left out at midnight); a null gives "".
+    QString toString() const;
+    double toDouble() const;          // 0 for null or non-numeric text
+    long long toLongLong() const;     // truncated toward zero
+    QDateTime toDateTime() const;     // invalid unless a date
+    const QString& exact() const { return text_; }
+
+    bool operator==(const Value& o) const;
+
+private:
+    Kind kind_ = Kind::Null;
+    QString text_;
+    double number_ = 0.0;
+    QDateTime date_;
+};
+
+}  // namespace sirol::db

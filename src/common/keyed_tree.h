@@ -1,0 +1,111 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "common/error.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace sirol {
+
+// A tree whose nodes have a key, a text and an image number. Keys are unique
+// and compared with case; an empty key means the node has none. Every node has
+// a place counted from 1 in the order of addition across the whole tree;
+// removing a node (with everything under it) closes the places up. Nodes are
+// named by ids that stay valid while the node lives. Failures throw
+// sirol::Error: "Key is not unique in collection", "Element not found".
+class KeyedTreeModel {
+public:
+    static constexpr int None = -1;
+
+    int addRoot(const QString& key, const QString& text, int image = 0);
+    int addChild(const QString& parentKey, const QString& key, const QString& text, int image = 0);
+    // Removes the node and its descendants; returns their ids, the node first.
+    std::vector<int> remove(int id);
+    void clear();
+
+    int count() const { return static_cast<int>(order_.size()); }
+    int find(const QString& key) const;  // None when absent
+    int at(int place) const;             // None when out of range
+    int place(int id) const;             // 0 when not in the tree
+    bool contains(int id) const { return nodes_.count(id) != 0; }
+
+    const QString& key(int id) const { return node(id).key; }
+    const QString& text(int id) const { return node(id).text; }
+    int image(int id) const { return node(id).image; }
+    int parent(int id) const { return node(id).parent; }  // None for a root
+    const std::vector<int>& children(int id) const { return node(id).children; }
+    const std::vector<int>& roots() const { return roots_; }
+    // Texts from the root down to the node, joined by "\".
+    QString fullPath(int id) const;
+
+    QVariant data(int id) const { return node(id).data; }
+    void setData(int id, const QVariant& value) { node(id).data = value; }
+
+private:
+    struct Node {
+        QString key, text;
+        int image = 0;
+        int parent = None;
+        std::vector<int> children;
+        QVariant data;
+    };
+    int add(int parent, const QString& key, const QString& text, int image);
+    const Node& node(int id) const;
+    Node& node(int id);
+
+    std::unordered_map<int, Node> nodes_;
+    std::vector<int> order_;  // ids by place
+    std::vector<int> roots_;
+    QHash<QString, int> keys_;
+    int nextId_ = 0;
+};
+
+// The model shown in a QTreeWidget (first column). Items must be added and
+// removed through this object. Images are numbered from 1 in the list given.
+class KeyedTree {
+public:
+    explicit KeyedTree(QTreeWidget* tree, QList<QIcon> images = {});
+    void setImages(QList<QIcon> images) { images_ = std::move(images); }
+
+    QTreeWidgetItem* addRoot(const QString& key, const QString& text, int image = 0);
+    QTreeWidgetItem* addChild(const QString& parentKey, const QString& key, const QString& text, int image = 0);
+    void remove(QTreeWidgetItem* item);
+    void clear();
+
+    int count() const { return model_.count(); }
+    QTreeWidgetItem* item(const QString& key) const;  // null when absent
+    QTreeWidgetItem* itemAt(int place) const;         // null when out of range
+    int place(const QTreeWidgetItem* item) const;     // 0 when not ours
+    QString key(const QTreeWidgetItem* item) const;
+    QString fullPath(const QTreeWidgetItem* item) const;
+    QVariant data(const QTreeWidgetItem* item) const;
+    void setData(const QTreeWidgetItem* item, const QVariant& value);
+
+    void setColor(QTreeWidgetItem* item, const QColor& color);
+    void ensureVisible(QTreeWidgetItem* item);
+
+    const KeyedTreeModel& model() const { return model_; }
+    QTreeWidget* widget() const { return tree_; }
+
+private:
+    QTreeWidgetItem* make(int id);
+    int idOf(const QTreeWidgetItem* item) const;
+
+    QTreeWidget* tree_;
+    QList<QIcon> images_;
+    KeyedTreeModel model_;
+    std::unordered_map<int, QTreeWidgetItem*> items_;
+    QHash<const QTreeWidgetItem*, int> ids_;
+};
+
+}  // namespace sirol

@@ -1,0 +1,82 @@
+#include "common/text_file.h"
+
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace sirol {
+
+namespace {
+
+Error fileError(const QString& path, const QString& reason)
+{
+    return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void writeAll(const QString& path, const QByteArray& bytes, FileAccess access)
+{
+    QSaveFile file(path);
+    // Unbuffered: a buffered flush at commit loses the error of a partial
+    // write (disk full, size limit) and would replace the old file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw fileError(path, file.errorString());
+    // Set on the temporary file before anything private is written to it.
+    if (access == FileAccess::Private && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        throw fileError(path, file.errorString());
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const int code = errno;
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(code);
+        file.cancelWriting();
+        throw fileError(path, reason);
+    }
+    if (!file.commit())
+        throw fileError(path, file.errorString());
+}
+
+}  // namespace
+
+void writeTextFile(const QString& path, const QString& text, FileAccess access)
+{
+    QString crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            crlf += u'\r';
+        crlf += text[i];
+    }
+    writeAll(path, crlf.toUtf8(), access);
+}
+
+void writeTextLines(const QString& path, const QStringList& lines, FileAccess access)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    writeAll(path, bytes, access);
+}
+
+QStringList readTextLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(path, file.errorString());
+    QStringDecoder utf8(QStringDecoder::Utf8);  // skips a leading BOM
+    const QString text = utf8(bytes);
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    return lines;
+}
+
+}  // namespace sirol

@@ -1,0 +1,90 @@
+#include "shell/frmabout.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "common/twips.h"
+#include "platform/web.h"
+#include "shell/frmmain.h"
+
+namespace sirol::shell {
+
+namespace {
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAccessibleName(text);
+    l->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    return l;
+}
+}  // namespace
+
+frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmabout"));
+    setWindowTitle(QStringLiteral("Sirol Version 1.6"));
+    setAccessibleName(windowTitle());
+    setFixedSize(twipsToPixels(6000), twipsToPixels(2445));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto* title = label(this, "lblTitle", QStringLiteral("Sirol 1.6"), 120, 120, 4000, 600);
+    QFont big = title->font();
+    big.setPointSizeF(16);
+    big.setItalic(true);
+    title->setFont(big);
+    label(this, "Label1_0", QStringLiteral("Written by the Sirol project."), 120, 840, 2895, 255);
+    auto* contact = label(this, "Label3_0", QStringLiteral("Questions and reports: through the web site below."),
+                          120, 1200, 3120, 180);
+    contact->adjustSize();
+    label(this, "Label1_1", QStringLiteral("Sirol is free software; the Sirol project holds its rights."), 120,
+          1560, 4095, 255);
+    lblLabels3_ = label(this, "lblLabels_3", web_address(), 120, 1920, 1935, 165);
+    QFont site = lblLabels3_->font();
+    site.setPointSizeF(8.25);
+    site.setUnderline(true);
+    lblLabels3_->setFont(site);
+    lblLabels3_->adjustSize();
+    lblLabels3_->setCursor(Qt::PointingHandCursor);
+    lblLabels3_->installEventFilter(this);
+
+    cmdok_ = new QPushButton(QStringLiteral("O K"), this);
+    cmdok_->setObjectName(QStringLiteral("cmdok"));
+    cmdok_->setAccessibleName(QStringLiteral("O K"));
+    cmdok_->setGeometry(twipsToPixels(5040), twipsToPixels(2040), twipsToPixels(735), twipsToPixels(255));
+    cmdok_->setAutoDefault(false);
+    cmdok_->setDefault(false);
+    connect(cmdok_, &QPushButton::clicked, this, &frmabout::cmdok_Click);
+    cmdok_->setFocus();
+}
+
+void frmabout::cmdok_Click() { hide(); }
+
+void frmabout::lblLabels_Click() { webOpener().open(web_address()); }
+
+bool frmabout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblLabels3_ && event->type() == QEvent::MouseButtonRelease) {
+        lblLabels_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmabout::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does nothing here; Enter reaches "O K" through the focus.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace sirol::shell

@@ -1,0 +1,409 @@
+#include "shell/frmlogin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "common/services.h"
+#include "common/twips.h"
+#include "platform/oracle_home.h"
+#include "platform/settings.h"
+#include "platform/web.h"
+#include "shell/frmmain.h"
+#include "shell/login/menchex.h"
+#include "shell/login/service_names.h"
+#include "shell/shared_state.h"
+
+namespace sirol::shell {
+
+namespace {
+
+const QString kSection = QStringLiteral("frmLogin");
+QPointer<frmLogin> g_dialog;
+bool g_showing = false;
+bool g_pending = false;
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QFont koreanFont(double points, bool bold)
+{
+    // Dotum and Gulim are not on Linux desktops; NanumGothic stands in, and
+    // Qt falls back to any font with Hangul glyphs when it is missing too.
+    QFont f(QStringLiteral("NanumGothic"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* fieldLabel(QWidget* parent, int index, const QString& text, const QRect& r)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("lblLabels_%1").arg(index));
+    l->setGeometry(r);
+    l->setFont(koreanFont(8.25, true));
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+QPixmap loginPicture(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF drum(size.width() * 0.15, size.height() * 0.12, size.width() * 0.4, size.height() * 0.76);
+    p.setPen(QPen(QColor(90, 90, 90), 1.5));
+    p.setBrush(QColor(225, 230, 240));
+    p.drawRect(drum.adjusted(0, drum.height() * 0.1, 0, -drum.height() * 0.1));
+    for (double y : {0.0, 0.4, 0.8})
+        p.drawEllipse(QRectF(drum.left(), drum.top() + drum.height() * y, drum.width(), drum.height() * 0.2));
+    return pm;
+}
+
+}  // namespace
+
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Oracle DBMS Login"));
+    setAccessibleName(windowTitle());
+    setFixedSize(twipsToPixels(6450), twipsToPixels(4095));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFont(koreanFont(9, true));
+
+    msh_history = new QTableWidget(2, 4, this);
+    msh_history->setObjectName(QStringLiteral("msh_history"));
+    msh_history->setAccessibleName(QStringLiteral("Login history"));
+    msh_history->setGeometry(twipsRect(120, 120, 3735, 3855));
+    msh_history->verticalHeader()->hide();
+    msh_history->setHorizontalHeaderLabels({QString(), QStringLiteral("Service Name"), QStringLiteral("User Name"), QString()});
+    msh_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    msh_history->setSelectionMode(QAbstractItemView::SingleSelection);
+    msh_history->setSelectionBehavior(QAbstractItemView::SelectRows);
+    msh_history->setColumnWidth(0, 1);
+    msh_history->setColumnWidth(1, twipsToPixels(1700));
+    msh_history->setColumnWidth(2, twipsToPixels(1730));
+    msh_history->setColumnWidth(3, 1);
+    msh_history->setColumnHidden(3, true);
+    msh_history->setColumnHidden(0, true);
+    connect(msh_history, &QTableWidget::cellClicked, this, [this](int row, int) { msh_history_Click(row); });
+
+    lblLabels[0] = fieldLabel(this, 0, QStringLiteral("Service Name :"), twipsRect(4080, 120, 1680, 255));
+    txtService = new QComboBox(this);
+    txtService->setObjectName(QStringLiteral("txtService"));
+    txtService->setEditable(true);
+    txtService->setInsertPolicy(QComboBox::NoInsert);
+    txtService->setGeometry(twipsRect(4080, 360, 2175, 300));
+    txtService->setFont(koreanFont(9, false));
+    lblLabels[0]->setBuddy(txtService);
+
+    lblLabels[1] = fieldLabel(this, 1, QStringLiteral("User Name :"), twipsRect(4080, 720, 1560, 255));
+    txtUser = new QLineEdit(this);
+    txtUser->setObjectName(QStringLiteral("txtUser"));
+    txtUser->setGeometry(twipsRect(4080, 960, 2205, 270));
+    txtUser->setFont(koreanFont(9, false));
+    lblLabels[1]->setBuddy(txtUser);
+
+    lblLabels[2] = fieldLabel(this, 2, QStringLiteral("Password :"), twipsRect(4080, 1320, 1920, 255));
+    txtPw = new QLineEdit(this);
+    txtPw->setObjectName(QStringLiteral("txtPw"));
+    txtPw->setEchoMode(QLineEdit::Password);
+    txtPw->setGeometry(twipsRect(4080, 1560, 2205, 270));
+    txtPw->setFont(koreanFont(9, false));
+    lblLabels[2]->setBuddy(txtPw);
+    connect(txtPw, &QLineEdit::returnPressed, this, &frmLogin::cmdOK_Click);
+
+    txtService->setAccessibleName(QStringLiteral("Service Name :"));
+    txtUser->setAccessibleName(QStringLiteral("User Name :"));
+    txtPw->setAccessibleName(QStringLiteral("Password :"));
+
+    ch_save = new QCheckBox(QStringLiteral("Save Password"), this);
+    ch_save->setObjectName(QStringLiteral("ch_save"));
+    ch_save->setAccessibleName(QStringLiteral("Save Password"));
+    ch_save->setGeometry(twipsRect(4080, 1920, 1815, 240));
+    ch_save->setFont(koreanFont(8.25, true));
+
+    auto button = [this](const char* name, const QString& text, const QRect& r) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(text);
+        b->setGeometry(r);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFont(koreanFont(9, false));
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: #E0E0E0; }"));
+        return b;
+    };
+    cmdOK = button("cmdOK", QStringLiteral("OK"), twipsRect(4080, 2160, 1020, 360));
+    cmdCancel = button("cmdCancel", QStringLiteral("Cancel"), twipsRect(5400, 2160, 900, 360));
+    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
+
+    Label1_0 = new QLabel(QStringLiteral("Caution : User - DBA Role"), this);
+    Label1_0->setObjectName(QStringLiteral("Label1_0"));
+    Label1_0->setAccessibleName(Label1_0->text());
+    Label1_0->move(twipsToPixels(4080), twipsToPixels(2520));
+    Label1_0->setFont(koreanFont(9.75, false));
+    Label1_0->setStyleSheet(QStringLiteral("color: #808080;"));
+    Label1_0->adjustSize();
+
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setAccessibleName(QStringLiteral("Sirol"));
+    image->setGeometry(twipsRect(3960, 2760, 1605, 1050));
+    image->setPixmap(loginPicture(image->size()));
+
+    auto* name = new QLabel(QStringLiteral("Sirol"), this);
+    name->setObjectName(QStringLiteral("Label2"));
+    name->setAccessibleName(QStringLiteral("Sirol"));
+    QFont nameFont(QStringLiteral("Lucida Sans Unicode"));
+    nameFont.setPointSize(12);
+    nameFont.setItalic(true);
+    name->setFont(nameFont);
+    name->setStyleSheet(QStringLiteral("color: #808080;"));
+    name->move(twipsToPixels(5520), twipsToPixels(3480));
+    name->adjustSize();
+
+    lblLabels[3] = fieldLabel(this, 3, web_address(), twipsRect(4080, 3840, 2400, 165));
+    lblLabels[3]->setStyleSheet(QStringLiteral("color: #808080;"));
+    lblLabels[3]->setAccessibleName(web_address());
+    lblLabels[3]->adjustSize();
+    for (QLabel* l : lblLabels) {
+        l->installEventFilter(this);
+        if (l != lblLabels[3]) l->setAccessibleName(l->text());
+    }
+
+    setTabOrder(txtUser, txtPw);
+    setTabOrder(txtPw, ch_save);
+    setTabOrder(ch_save, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    setTabOrder(cmdCancel, txtService);
+    setTabOrder(txtService, msh_history);
+
+    // Not delete-on-close: exec() would then delete the dialog even when it
+    // was only hidden by a successful login. Closing discards it instead.
+    g_dialog = this;
+    Form_Load();
+}
+
+frmLogin::~frmLogin()
+{
+    if (g_dialog == this) g_dialog = nullptr;
+}
+
+frmLogin* frmLogin::instance() { return g_dialog.data(); }
+
+frmLogin* frmLogin::load(QWidget* parent)
+{
+    if (!g_dialog) new frmLogin(parent);
+    return g_dialog.data();
+}
+
+LoginFields frmLogin::fields() const
+{
+    return LoginFields{txtService->currentText(), txtUser->text(), txtPw->text()};
+}
+
+void frmLogin::Form_Load() { load_service_names(); }
+
+void frmLogin::load_service_names()
+{
+    txtService->clear();
+    const std::optional<QString> path = serviceNameFilePath();
+    if (!path) {
+        messages().show(parentWidget(), QStringLiteral("Register key is missing or not exist"), QStringLiteral("SIROL"));
+        return;
+    }
+    txtService->addItems(readServiceNames(*path));
+    txtService->setCurrentIndex(-1);
+}
+
+void frmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) Form_Activate();
+}
+
+void frmLogin::Form_Activate()
+{
+    txtPw->setFocus();
+    QFont site = lblLabels[3]->font();
+    site.setUnderline(true);
+    lblLabels[3]->setFont(site);
+
+    auto& st = settings();
+    txtService->setEditText(st.read(kSection, QStringLiteral("service")));
+    txtUser->setText(st.read(kSection, QStringLiteral("user")));
+    txtPw->setText(decode_saved_password(st.read(kSection, QStringLiteral("pw"))).value_or(QString()));
+    const int target = state().login_target;
+    Label1_0->setVisible(target == 3 || target == 4);
+    if (st.read(kSection, QStringLiteral("check")) != QLatin1String("0")) {
+        ch_save->setChecked(true);
+    } else {
+        ch_save->setChecked(false);
+        txtPw->clear();
+    }
+    load_history();
+}
+
+void frmLogin::load_history()
+{
+    history_ = loadHistory();
+    history_rows_ = std::max(2, static_cast<int>(history_.size()) + 1);
+    msh_history->clearContents();
+    msh_history->setRowCount(history_rows_ - 1);
+    for (int i = 0; i < history_.size(); ++i) {
+        const HistoryEntry& e = history_[i];
+        auto* service = new QTableWidgetItem(e.service);
+        auto* user = new QTableWidgetItem(e.user);
+        // The saved password stays out of every cell text, so it is never
+        // shown or read out; the row keeps it as data.
+        auto* pw = new QTableWidgetItem;
+        pw->setData(Qt::UserRole, e.password);
+        msh_history->setItem(i, 1, service);
+        msh_history->setItem(i, 2, user);
+        msh_history->setItem(i, 3, pw);
+    }
+}
+
+void frmLogin::msh_history_Click(int row)
+{
+    if (row < 0 || row >= history_.size()) {
+        // The empty row of an empty list fills empty fields.
+        if (history_.isEmpty() && row == 0) {
+            txtService->setEditText(QString());
+            txtUser->clear();
+            txtPw->clear();
+            txtPw->setFocus();
+        }
+        return;
+    }
+    const HistoryEntry& e = history_[row];
+    txtService->setEditText(e.service);
+    txtUser->setText(e.user);
+    txtPw->setText(e.password);
+    const QColor marked(255, 224, 192);
+    const QBrush normal = palette().brush(QPalette::Base);
+    for (int r = 0; r < history_rows_ - 1; ++r)
+        for (int c : {1, 2})
+            if (QTableWidgetItem* item = msh_history->item(r, c))
+                item->setBackground(r == row ? QBrush(marked) : normal);
+    txtPw->setFocus();
+}
+
+void frmLogin::cmdOK_Click()
+{
+    if (txtUser->text().isEmpty()) {
+        messages().show(this, QStringLiteral("User Name 값을 입력해주세요 !"));
+        txtUser->setFocus();
+        return;
+    }
+    if (txtPw->text().isEmpty()) {
+        messages().show(this, QStringLiteral("Password 값을 입력해주세요 !"));
+        txtPw->setFocus();
+        return;
+    }
+    const LoginFields f = fields();
+    const bool save = ch_save->isChecked();
+    auto& st = settings();
+    st.save(kSection, QStringLiteral("service"), ucase(f.service));
+    st.save(kSection, QStringLiteral("user"), ucase(f.user));
+    // Passwords keep their case: servers compare them with case.
+    st.save(kSection, QStringLiteral("pw"), save ? encode_saved_password(f.password) : QString());
+    st.save(kSection, QStringLiteral("check"), save ? QStringLiteral("1") : QStringLiteral("0"));
+
+    // A history file that cannot be written does not stand in the way of
+    // the login.
+    rewriteHistory(history_, HistoryLogin{f.service, f.user, f.password, save});
+
+    const std::optional<Tool> tool = tool_from_login_code(state().login_target);
+    if (!tool) return;
+    QPointer<frmLogin> self(this);
+    connect_tool(*tool, f, [self] {
+        if (self) self->hide();
+    });
+}
+
+void frmLogin::cmdCancel_Click() { close(); }
+
+void frmLogin::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QDialog::closeEvent(event);
+    if (g_dialog == this) g_dialog = nullptr;
+    deleteLater();
+}
+
+void frmLogin::Form_Unload()
+{
+    // Nothing of a closed dialog survives; the next use loads it afresh.
+    txtPw->clear();
+    history_.clear();
+}
+
+void frmLogin::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses OK, not Cancel; Enter presses nothing but in the password box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        cmdOK_Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        for (QLabel* l : lblLabels)
+            if (watched == l) {
+                lblLabels_Click();
+                return true;
+            }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmLogin::lblLabels_Click() { webOpener().open(web_address()); }
+
+void show_login(QWidget* parent)
+{
+    if (g_showing) {
+        // Qt refuses a second modal showing of a dialog that is up; this one
+        // follows when the current showing returns.
+        g_pending = true;
+        return;
+    }
+    do {
+        g_pending = false;
+        frmLogin* dialog = frmLogin::load(parent);
+        if (!dialog) return;
+        g_showing = true;
+        dialog->exec();
+        g_showing = false;
+    } while (g_pending);
+}
+
+LoginFields current_login()
+{
+    frmLogin* d = frmLogin::instance();
+    return d ? d->fields() : LoginFields{};
+}
+
+}  // namespace sirol::shell

@@ -1,0 +1,29 @@
+#include "shell/startup.h"
+
+#include <QLabel>
+
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/shared_state.h"
+
+namespace sirol::shell {
+
+frmMain* Main(bool showFirstLogin)
+{
+    auto& s = state();
+    s.plan_not_open = true;
+    init_window_flags();
+    s.login_target = 1;
+
+    frmLogin::load(nullptr)->Label1_0->hide();
+
+    auto* main_window = new frmMain;
+    main_window->setAttribute(Qt::WA_DeleteOnClose);
+    main_window->setLoginPrompt([main_window] { show_login(main_window); });
+    main_window->show();
+
+    if (showFirstLogin) show_login(main_window);
+    return main_window;
+}
+
+}  // namespace sirol::shell

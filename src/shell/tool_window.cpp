@@ -1,0 +1,120 @@
+#include "shell/tool_window.h"
+
+#include <map>
+
+#include <QCloseEvent>
+
+namespace sirol::shell {
+
+ToolWindow::ToolWindow(Tool tool, const QString& designCaption, QWidget* parent)
+    : QWidget(parent), tool_(tool), designCaption_(designCaption)
+{
+    setWindowTitle(designCaption);
+    setAccessibleName(designCaption);
+}
+
+ToolWindow::~ToolWindow()
+{
+    // A window destroyed with the program (or with a failed opening) still
+    // leaves its flags and session as an unload would.
+    if (loaded_ && !unloaded_) {
+        try {
+            unload();
+        } catch (...) {
+        }
+    }
+}
+
+void ToolWindow::load()
+{
+    state().window_closed(tool_) = false;
+    loaded_ = true;
+    Form_Load();
+}
+
+void ToolWindow::activate()
+{
+    state().active_tool = window_tool_code(tool_);
+    Form_Activate();
+}
+
+void ToolWindow::unload()
+{
+    if (unloaded_) return;
+    unloaded_ = true;
+    try {
+        Form_Unload();
+    } catch (...) {
+        // The window goes all the same; its session is released below.
+    }
+    auto& s = state();
+    s.window_closed(tool_) = true;
+    s.not_open(tool_) = true;
+    Session& session = s.session(tool_);
+    if (session.rs) session.rs->close();
+    if (session.conn) {
+        try {
+            session.conn->close();
+        } catch (...) {
+        }
+    }
+    session.conn.reset();
+    // The monitor keeps its recordset; the four windows that share the
+    // command object release it.
+    if (tool_ != Tool::Monitor) session.rs.reset();
+    if (tool_ == Tool::Index || tool_ == Tool::Storage || tool_ == Tool::Backup ||
+        tool_ == Tool::Recovery)
+        s.ado_cmd.reset();
+}
+
+void ToolWindow::discardFailedLoad()
+{
+    unloaded_ = true;
+    state().window_closed(tool_) = true;
+    if (auto& rs = state().session(tool_).rs) rs->close();
+}
+
+void ToolWindow::closeAnswered()
+{
+    answered_ = true;
+    if (QWidget* frame = parentWidget(); frame && frame->inherits("QMdiSubWindow"))
+        frame->close();
+    else
+        close();
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = true;
+    if (!answered_) {
+        try {
+            mayClose = queryClose();
+        } catch (...) {
+            mayClose = true;  // a question that fails does not hold the window
+        }
+    }
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    unload();
+    event->accept();
+}
+
+namespace {
+std::map<Tool, ToolFactory>& factories()
+{
+    static std::map<Tool, ToolFactory> f;
+    return f;
+}
+}  // namespace
+
+void registerToolFactory(Tool tool, ToolFactory factory) { factories()[tool] = std::move(factory); }
+
+ToolWindow* createToolWindow(Tool tool)
+{
+    auto it = factories().find(tool);
+    return it == factories().end() || !it->second ? nullptr : it->second();
+}
+
+}  // namespace sirol::shell

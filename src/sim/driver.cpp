@@ -1,0 +1,57 @@
+#include <mutex>
+
+#include <QStandardPaths>
+
+#include "common/db/error.h"
+#include "sim/instance.h"
+#include "sim/session.h"
+#include "sim/sim.h"
+
+namespace sirol::sim {
+
+namespace {
+
+class SimDriver final : public db::Driver {
+public:
+    explicit SimDriver(QString folder) : folder_(std::move(folder)) {}
+
+    QString name() const override { return QStringLiteral("sim"); }
+
+    std::unique_ptr<db::DriverSession> logon(const db::LogonInfo& logon) override
+    {
+        const std::shared_ptr<Instance> inst = instance();
+        const QString service = logon.service.trimmed();
+        if (!service.isEmpty() && service.compare(inst->seed().service, Qt::CaseInsensitive) != 0)
+            throw db::DbError::ora(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+        const SeedUser* user = inst->seed().find(logon.user);
+        if (!user || user->password != logon.password)
+            throw db::DbError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
+        return inst->connect(*user);
+    }
+
+private:
+    std::shared_ptr<Instance> instance()
+    {
+        const std::lock_guard lock(mutex_);
+        if (!instance_) instance_ = Instance::open(folder_);
+        return instance_;
+    }
+
+    QString folder_;
+    std::mutex mutex_;
+    std::shared_ptr<Instance> instance_;
+};
+
+}  // namespace
+
+std::shared_ptr<db::Driver> makeDriver(const QString& instanceFolder)
+{
+    return std::make_shared<SimDriver>(instanceFolder);
+}
+
+QString defaultInstanceFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/demo");
+}
+
+}  // namespace sirol::sim

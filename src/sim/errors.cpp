@@ -1,0 +1,239 @@
+#include "sim/errors.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include "sim/dialect.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+QString quotedPath(const QStringList& parts)
+{
+    QStringList q;
+    for (const QString& p : parts) q << u'"' + p + u'"';
+    return q.join(u'.');
+}
+
+QString nameOf(const Node& n)
+{
+    if (n.token.kind == TokenKind::Quoted) return n.token.text.mid(1, n.token.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return n.token.text;
+}
+
+QStringList columnsOf(const Node& group)
+{
+    QStringList cols;
+    bool first = true;
+    for (const Node& n : group.children) {
+        if (n.token.kind == TokenKind::Comma) { first = true; continue; }
+        if (first) cols << nameOf(n).toUpper();
+        first = false;
+    }
+    return cols;
+}
+
+struct Constraint {
+    QString name;
+    QStringList columns;
+};
+
+// PRIMARY KEY and UNIQUE constraints as the CREATE TABLE text declares them.
+std::vector<Constraint> keyConstraints(const QString& createSql)
+{
+    std::vector<Constraint> out;
+    std::vector<Node> tree;
+    try {
+        tree = nest(tokenize(createSql));
+    } catch (const DbError&) {
+        return out;
+    }
+    const Node* body = nullptr;
+    for (const Node& n : tree)
+        if (n.isGroup()) { body = &n; break; }
+    if (!body) return out;
+    std::vector<std::vector<const Node*>> parts(1);
+    for (const Node& n : body->children) {
+        if (n.token.kind == TokenKind::Comma) parts.emplace_back();
+        else parts.back().push_back(&n);
+    }
+    auto isWord = [](const Node* n, const char* w) {
+        return n->token.kind == TokenKind::Word && n->token.text == QLatin1String(w);
+    };
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        const bool tableLevel = isWord(part[0], "CONSTRAINT") || isWord(part[0], "PRIMARY") || isWord(part[0], "UNIQUE");
+        QString pending;
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (isWord(part[i], "CONSTRAINT") && i + 1 < part.size()) {
+                pending = nameOf(*part[++i]);
+            } else if (isWord(part[i], "PRIMARY") || isWord(part[i], "UNIQUE")) {
+                Constraint c{pending, {}};
+                if (tableLevel) {
+                    for (size_t j = i + 1; j < part.size(); ++j)
+                        if (part[j]->isGroup()) { c.columns = columnsOf(*part[j]); break; }
+                } else {
+                    c.columns << nameOf(*part[0]).toUpper();
+                }
+                out.push_back(c);
+                pending.clear();
+            } else if (isWord(part[i], "NOT") || isWord(part[i], "CHECK") || isWord(part[i], "REFERENCES")
+                       || isWord(part[i], "DEFAULT")) {
+                pending.clear();
+            }
+        }
+    }
+    return out;
+}
+
+QStringList queryColumn(sqlite3* db, const QString& sql, const QStringList& binds)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return out;
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        const QByteArray b = binds[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+bool sameColumns(QStringList a, QStringList b)
+{
+    for (QString& s : a) s = s.toUpper();
+    for (QString& s : b) s = s.toUpper();
+    a.sort();
+    b.sort();
+    return a == b;
+}
+
+// The Oracle name of the unique constraint over these columns.
+QString uniqueName(Connection& c, const QString& database, const QString& table, const QStringList& columns)
+{
+    const QString schema = u'"' + database + u'"';
+    const QStringList create = queryColumn(
+        c.db, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE").arg(schema),
+        {table});
+    int unnamed = 0;
+    if (!create.isEmpty())
+        for (const Constraint& k : keyConstraints(create.front())) {
+            if (k.name.isEmpty()) ++unnamed;
+            if (sameColumns(k.columns, columns) && !k.name.isEmpty()) return k.name.toUpper();
+        }
+    const QStringList indexes = queryColumn(
+        c.db, QStringLiteral("SELECT name FROM pragma_index_list(?, ?) WHERE \"unique\" AND origin = 'c'"), {table, database});
+    for (const QString& index : indexes)
+        if (sameColumns(queryColumn(c.db, QStringLiteral("SELECT name FROM pragma_index_info(?, ?)"), {index, database}), columns))
+            return index.toUpper();
+    return QStringLiteral("SYS_C%1").arg(unnamed + 1, 7, 10, QLatin1Char('0'));
+}
+
+// Splits "EMP.EMPNO, EMP.ENAME" into its table and column names.
+bool splitColumns(const QString& list, QString& table, QStringList& columns)
+{
+    for (const QString& item : list.split(QStringLiteral(", "))) {
+        const qsizetype dot = item.lastIndexOf(u'.');
+        if (dot < 0) return false;
+        table = item.left(dot);
+        columns << item.mid(dot + 1);
+    }
+    return !columns.isEmpty();
+}
+
+bool expectsExpression(const QString& sqlBefore)
+{
+    std::vector<Token> t;
+    try {
+        t = tokenize(sqlBefore);
+    } catch (const DbError&) {
+        return false;
+    }
+    if (t.empty()) return true;
+    static const QStringList words = {"SELECT", "WHERE", "AND", "OR", "BY", "SET", "ON", "HAVING", "NOT", "WHEN",
+                                      "THEN", "ELSE", "IN", "LIKE", "BETWEEN", "VALUES", "RETURN"};
+    const Token& last = t.back();
+    return last.kind == TokenKind::Op || last.kind == TokenKind::Comma || last.kind == TokenKind::LParen
+        || (last.kind == TokenKind::Word && words.contains(last.text));
+}
+
+}  // namespace
+
+DbError oracleError(Connection& c, int code, const QString& message, const QByteArray& sql, int offset)
+{
+    const int primary = code & 0xff;
+    if (primary == SQLITE_INTERRUPT) return DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+    if (primary == SQLITE_AUTH || c.denied) return DbError::ora(1031, QStringLiteral("insufficient privileges"));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DbError::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+
+    static const QRegularExpression oracle(QStringLiteral("^ORA-(\\d{5}): "));
+    if (const auto m = oracle.match(message); m.hasMatch()) return DbError(message, m.captured(1).toInt());
+
+    auto match = [&](const char* pattern) {
+        return QRegularExpression(QLatin1String(pattern)).match(message);
+    };
+    auto ownerFor = [&](const QString& table) {
+        const bool target = c.writeTable.compare(table, Qt::CaseInsensitive) == 0;
+        return target ? c.ownerOf(c.writeDatabase) : c.user;
+    };
+    auto databaseFor = [&](const QString& table) {
+        return c.writeTable.compare(table, Qt::CaseInsensitive) == 0 ? c.writeDatabase : QStringLiteral("main");
+    };
+
+    if (primary == SQLITE_CONSTRAINT) {
+        QString table;
+        QStringList columns;
+        if (auto m = match("^UNIQUE constraint failed: (.+)$"); m.hasMatch() && splitColumns(m.captured(1), table, columns))
+            return DbError::ora(1, QStringLiteral("unique constraint (%1.%2) violated")
+                                       .arg(ownerFor(table), uniqueName(c, databaseFor(table), table, columns)));
+        if (auto m = match("^NOT NULL constraint failed: (.+)$"); m.hasMatch() && splitColumns(m.captured(1), table, columns)) {
+            const QString path = quotedPath({ownerFor(table), table.toUpper(), columns.front().toUpper()});
+            return c.kind == StatementKind::Dml && sql.trimmed().toUpper().startsWith("UPDATE")
+                       ? DbError::ora(1407, QStringLiteral("cannot update (%1) to NULL").arg(path))
+                       : DbError::ora(1400, QStringLiteral("cannot insert NULL into (%1)").arg(path));
+        }
+        if (auto m = match("^CHECK constraint failed: (.+)$"); m.hasMatch())
+            return DbError::ora(2290, QStringLiteral("check constraint (%1.%2) violated").arg(c.user, m.captured(1).toUpper()));
+    }
+    if (match("^no such (table|view): ").hasMatch())
+        return DbError::ora(942, QStringLiteral("table or view does not exist"));
+    if (auto m = match("^(?:no such column|no such function): (.+)$"); m.hasMatch())
+        return DbError::ora(904, QStringLiteral("%1: invalid identifier").arg(quotedPath(m.captured(1).toUpper().split(u'.'))));
+    if (auto m = match("^table \\S+ has no column named (.+)$"); m.hasMatch())
+        return DbError::ora(904, QStringLiteral("%1: invalid identifier").arg(quotedPath({m.captured(1).toUpper()})));
+    if (match("^(table|index|view|trigger) .+ already exists$").hasMatch())
+        return DbError::ora(955, QStringLiteral("name is already used by an existing object"));
+    if (match("^no such index: ").hasMatch()) return DbError::ora(1418, QStringLiteral("specified index does not exist"));
+    if (match("^ambiguous column name: ").hasMatch()) return DbError::ora(918, QStringLiteral("column ambiguously defined"));
+    if (match("^duplicate column name: ").hasMatch()) return DbError::ora(957, QStringLiteral("duplicate column name"));
+    if (match("^wrong number of arguments to function ").hasMatch())
+        return DbError::ora(909, QStringLiteral("invalid number of arguments"));
+    if (match("^misuse of aggregate").hasMatch()) return DbError::ora(934, QStringLiteral("group function is not allowed here"));
+    if (auto m = match("^table \\S+ has (\\d+) columns but (\\d+) values were supplied$"); m.hasMatch())
+        return m.captured(1).toInt() < m.captured(2).toInt() ? DbError::ora(913, QStringLiteral("too many values"))
+                                                             : DbError::ora(947, QStringLiteral("not enough values"));
+    if (match("^\\d+ values for \\d+ columns$").hasMatch()) return DbError::ora(947, QStringLiteral("not enough values"));
+    const bool incomplete = message == u"incomplete input";
+    if (incomplete || match("^near \".*\": syntax error$").hasMatch()) {
+        const QString before = offset >= 0 && !incomplete ? QString::fromUtf8(sql.left(offset)) : QString::fromUtf8(sql);
+        if (expectsExpression(before)) return DbError::ora(936, QStringLiteral("missing expression"));
+        return incomplete ? DbError::ora(921, QStringLiteral("unexpected end of SQL command"))
+                          : DbError::ora(933, QStringLiteral("SQL command not properly ended"));
+    }
+    return DbError::ora(600, QStringLiteral("internal error code, arguments: [sqlite], [%1]").arg(message));
+}
+
+}  // namespace sirol::sim

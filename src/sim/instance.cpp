@@ -1,0 +1,165 @@
+#include "sim/instance.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include "common/db/error.h"
+#include "platform/clock.h"
+#include "sim/dialect.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+[[noreturn]] void unavailable(const QString& why)
+{
+    throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(why), 1034);
+}
+
+void writeFile(const QString& path, const QString& text, QFileDevice::Permissions permissions)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+        unavailable(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QFile::setPermissions(path, permissions);
+}
+
+// An SQLite handle for the instance's own upkeep, outside any session.
+class Handle {
+public:
+    explicit Handle(const QString& path)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) unavailable(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db_))));
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode = WAL");
+    }
+    ~Handle() { sqlite3_close_v2(db_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            unavailable(why);
+        }
+    }
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+QSet<QString> knownUsers(sqlite3* db)
+{
+    QSet<QString> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT USERNAME FROM USERS", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+void addUser(sqlite3* db, const QString& name)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray n = name.toUtf8();
+    const QByteArray created = sirol::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    const int rc = sqlite3_prepare_v2(
+        db, "INSERT INTO USERS (USERNAME, USER_ID, CREATED) VALUES (?, (SELECT COALESCE(MAX(USER_ID), 0) + 1 FROM USERS), ?)",
+        -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, created.constData(), static_cast<int>(created.size()), SQLITE_TRANSIENT);
+    }
+    const bool ok = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!ok) unavailable(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+}  // namespace
+
+QString Instance::seedFile() const { return folder_ + QStringLiteral("/seed.ini"); }
+QString Instance::schemaFile(const QString& user) const { return folder_ + u'/' + user.toUpper() + QStringLiteral(".db"); }
+QString Instance::dictionaryFile() const { return folder_ + QStringLiteral("/dictionary.db"); }
+
+std::shared_ptr<Instance> Instance::open(const QString& folder)
+{
+    std::shared_ptr<Instance> instance(new Instance(QDir(folder).absolutePath()));
+    instance->create();
+    return instance;
+}
+
+std::unique_ptr<SimSession> Instance::connect(const SeedUser& user) const
+{
+    return std::make_unique<SimSession>(*this, user);
+}
+
+void Instance::create()
+{
+    // The folder holds the passwords of the seed: only its owner reads it.
+    if (!QFileInfo(folder_).isDir()) {
+        if (!QDir().mkpath(folder_)) unavailable(QStringLiteral("cannot create %1").arg(folder_));
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!QFileInfo::exists(seedFile()))
+        writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile f(seedFile());
+    if (!f.open(QIODevice::ReadOnly)) unavailable(QStringLiteral("%1: %2").arg(seedFile(), f.errorString()));
+    seed_ = parseSeed(QString::fromUtf8(f.readAll()));
+
+    const QString admin = folder_ + QStringLiteral("/network/admin");
+    const QString tns = admin + QStringLiteral("/tnsnames.ora");
+    if (!QFileInfo::exists(tns)) {
+        QDir().mkpath(admin);
+        writeFile(tns,
+                  QStringLiteral("# Sirol demo instance\r\n"
+                                 "%1 = (DESCRIPTION = (ADDRESS = (PROTOCOL = BEQ)(PROGRAM = sirol))"
+                                 "(CONNECT_DATA = (SERVICE_NAME = %1)))\r\n")
+                      .arg(seed_.service),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+
+    Handle dictionary(dictionaryFile());
+    dictionary.exec("CREATE TABLE IF NOT EXISTS USERS (USERNAME VARCHAR2(30) PRIMARY KEY, USER_ID NUMBER, CREATED DATE)");
+    const QSet<QString> known = knownUsers(dictionary.get());
+
+    // A user counts as created once the dictionary lists it, so a schema
+    // left half-built by an earlier failure is built again from scratch.
+    std::vector<const SeedUser*> fresh;
+    for (const SeedUser& u : seed_.users) {
+        if (known.contains(u.name)) continue;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(schemaFile(u.name) + QLatin1String(suffix));
+        Handle schema(schemaFile(u.name));
+        fresh.push_back(&u);
+    }
+    for (const SeedUser* u : fresh) {
+        {
+            const std::unique_ptr<SimSession> session = connect(*u);
+            for (const QString& statement : splitScript(u->sql)) {
+                std::vector<db::BoundParam> none;
+                try {
+                    session->run(statement, none);
+                } catch (const DbError& e) {
+                    unavailable(QStringLiteral("seed of %1: %2\n%3").arg(u->name, e.description(), statement));
+                }
+            }
+        }
+        addUser(dictionary.get(), u->name);
+    }
+}
+
+}  // namespace sirol::sim

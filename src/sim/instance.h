@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "sim/seed.h"
+
+namespace sirol::sim {
+
+class SimSession;
+
+// A demo instance folder: seed.ini, one SQLite file per schema
+// (SCOTT.db, ...), dictionary.db for instance-level tables and
+// network/admin/tnsnames.ora naming its service.
+class Instance {
+public:
+    // Opens the folder, creating and seeding what is missing: the folder and
+    // seed file on first use, and the schema of every seed user the
+    // dictionary does not know yet. Throws DbError.
+    static std::shared_ptr<Instance> open(const QString& folder);
+
+    const QString& folder() const { return folder_; }
+    const Seed& seed() const { return seed_; }
+    QString seedFile() const;
+    QString schemaFile(const QString& user) const;
+    QString dictionaryFile() const;
+
+    // A session for a seed user; the caller has checked the password.
+    std::unique_ptr<SimSession> connect(const SeedUser& user) const;
+
+private:
+    explicit Instance(const QString& folder) : folder_(folder) {}
+    void create();
+
+    QString folder_;
+    Seed seed_;
+};
+
+}  // namespace sirol::sim

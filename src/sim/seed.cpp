@@ -1,0 +1,152 @@
+#include "sim/seed.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "common/db/error.h"
+
+namespace sirol::sim {
+
+const SeedUser* Seed::find(const QString& user) const
+{
+    for (const SeedUser& u : users)
+        if (u.name.compare(user, Qt::CaseInsensitive) == 0) return &u;
+    return nullptr;
+}
+
+QString defaultSeedText()
+{
+    return QStringLiteral(R"(# Seed of the Sirol demo instance.
+# Each [user NAME] section gives a user's password, DBA right and the SQL
+# that builds the schema when the instance is created.
+
+[instance]
+service = DEMO
+
+[user SYSTEM]
+password = MANAGER
+dba = yes
+
+[user SCOTT]
+password = TIGER
+dba = no
+sql:
+CREATE TABLE DEPT (
+  DEPTNO NUMBER(2) CONSTRAINT PK_DEPT PRIMARY KEY,
+  DNAME VARCHAR2(14),
+  LOC VARCHAR2(13));
+CREATE TABLE EMP (
+  EMPNO NUMBER(4) CONSTRAINT PK_EMP PRIMARY KEY,
+  ENAME VARCHAR2(10),
+  JOB VARCHAR2(9),
+  MGR NUMBER(4),
+  HIREDATE DATE,
+  SAL NUMBER(7,2),
+  COMM NUMBER(7,2),
+  DEPTNO NUMBER(2));
+CREATE INDEX EMP_DEPTNO_IX ON EMP (DEPTNO);
+CREATE TABLE BONUS (
+  ENAME VARCHAR2(10),
+  JOB VARCHAR2(9),
+  SAL NUMBER,
+  COMM NUMBER);
+CREATE TABLE SALGRADE (
+  GRADE NUMBER,
+  LOSAL NUMBER,
+  HISAL NUMBER);
+INSERT INTO DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK');
+INSERT INTO DEPT VALUES (20, 'RESEARCH', 'DALLAS');
+INSERT INTO DEPT VALUES (30, 'SALES', 'CHICAGO');
+INSERT INTO DEPT VALUES (40, 'OPERATIONS', 'BOSTON');
+INSERT INTO EMP VALUES (7369, 'SMITH', 'CLERK', 7902, DATE '1980-12-17', 800, NULL, 20);
+INSERT INTO EMP VALUES (7499, 'ALLEN', 'SALESMAN', 7698, DATE '1981-02-20', 1600, 300, 30);
+INSERT INTO EMP VALUES (7521, 'WARD', 'SALESMAN', 7698, DATE '1981-02-22', 1250, 500, 30);
+INSERT INTO EMP VALUES (7566, 'JONES', 'MANAGER', 7839, DATE '1981-04-02', 2975, NULL, 20);
+INSERT INTO EMP VALUES (7654, 'MARTIN', 'SALESMAN', 7698, DATE '1981-09-28', 1250, 1400, 30);
+INSERT INTO EMP VALUES (7698, 'BLAKE', 'MANAGER', 7839, DATE '1981-05-01', 2850, NULL, 30);
+INSERT INTO EMP VALUES (7782, 'CLARK', 'MANAGER', 7839, DATE '1981-06-09', 2450, NULL, 10);
+INSERT INTO EMP VALUES (7788, 'SCOTT', 'ANALYST', 7566, DATE '1987-04-19', 3000, NULL, 20);
+INSERT INTO EMP VALUES (7839, 'KING', 'PRESIDENT', NULL, DATE '1981-11-17', 5000, NULL, 10);
+INSERT INTO EMP VALUES (7844, 'TURNER', 'SALESMAN', 7698, DATE '1981-09-08', 1500, 0, 30);
+INSERT INTO EMP VALUES (7876, 'ADAMS', 'CLERK', 7788, DATE '1987-05-23', 1100, NULL, 20);
+INSERT INTO EMP VALUES (7900, 'JAMES', 'CLERK', 7698, DATE '1981-12-03', 950, NULL, 30);
+INSERT INTO EMP VALUES (7902, 'FORD', 'ANALYST', 7566, DATE '1981-12-03', 3000, NULL, 20);
+INSERT INTO EMP VALUES (7934, 'MILLER', 'CLERK', 7782, DATE '1982-01-23', 1300, NULL, 10);
+INSERT INTO SALGRADE VALUES (1, 700, 1200);
+INSERT INTO SALGRADE VALUES (2, 1201, 1400);
+INSERT INTO SALGRADE VALUES (3, 1401, 2000);
+INSERT INTO SALGRADE VALUES (4, 2001, 3000);
+INSERT INTO SALGRADE VALUES (5, 3001, 9999);
+)");
+}
+
+namespace {
+
+[[noreturn]] void malformed(int line, const QString& why)
+{
+    throw db::DbError(QStringLiteral("Demo instance seed, line %1: %2").arg(line).arg(why));
+}
+
+}  // namespace
+
+Seed parseSeed(const QString& text)
+{
+    // Names become file and database names, so only plain identifiers pass.
+    static const QRegularExpression userName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,29}$"));
+    static const QRegularExpression section(QStringLiteral("^\\[\\s*(instance|user\\s+(\\S+))\\s*\\]\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    Seed seed;
+    SeedUser* user = nullptr;
+    bool inInstance = false;
+    bool inSql = false;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r')) line.chop(1);
+        const int no = i + 1;
+        if (line.startsWith(u'[')) {
+            const auto m = section.match(line);
+            if (!m.hasMatch()) malformed(no, QStringLiteral("unknown section"));
+            inSql = false;
+            inInstance = m.captured(2).isEmpty();
+            user = nullptr;
+            if (inInstance) continue;
+            const QString name = m.captured(2).toUpper();
+            if (!userName.match(name).hasMatch() || name == u"SYS" || name == u"MAIN" || name == u"TEMP")
+                malformed(no, QStringLiteral("unusable user name"));
+            if (seed.find(name)) malformed(no, QStringLiteral("user listed twice"));
+            seed.users.push_back(SeedUser{name, {}, false, {}});
+            user = &seed.users.back();
+            continue;
+        }
+        if (inSql) {
+            user->sql += line + u'\n';
+            continue;
+        }
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u'#')) continue;
+        if (user && t.compare(QStringLiteral("sql:"), Qt::CaseInsensitive) == 0) {
+            inSql = true;
+            continue;
+        }
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq < 0) malformed(no, QStringLiteral("expected key = value"));
+        const QString key = t.left(eq).trimmed().toLower();
+        const QString value = t.mid(eq + 1).trimmed();
+        if (inInstance && key == u"service") {
+            seed.service = value.toUpper();
+        } else if (user && key == u"password") {
+            user->password = value;
+        } else if (user && key == u"dba") {
+            user->dba = value.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0;
+        } else {
+            malformed(no, QStringLiteral("unknown key"));
+        }
+    }
+    if (seed.users.empty()) malformed(lines.size(), QStringLiteral("no users"));
+    if (seed.users.size() > 10) malformed(lines.size(), QStringLiteral("more than 10 users"));
+    if (seed.service.isEmpty()) seed.service = QStringLiteral("DEMO");
+    return seed;
+}
+
+}  // namespace sirol::sim

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "common/db/driver.h"
+#include "sim/dialect.h"
+#include "sim/procedures.h"
+
+struct sqlite3;
+
+namespace sirol::sim {
+
+class Instance;
+struct SeedUser;
+
+// One SQLite connection: the login's schema as main, the other schemas
+// attached under their names, the dictionary attached as SYS. Shared with
+// the cursors it opened, so a cursor outliving its session stays safe.
+struct Connection {
+    sqlite3* db = nullptr;
+    QString user;
+    bool dba = false;
+    bool guarded = false;  // user statements: the authorizer applies
+    bool denied = false;   // the authorizer refused the statement
+    StatementKind kind = StatementKind::Invalid;
+    QString writeDatabase, writeTable;  // target of the statement's writes
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+
+    QString ownerOf(const QString& database) const;
+    ~Connection();
+};
+
+class SimSession final : public db::DriverSession, public ProcedureContext {
+public:
+    // Opens the session without a password check; the driver checks it.
+    SimSession(const Instance& instance, const SeedUser& user);
+    ~SimSession() override;
+
+    db::ExecResult execute(const QString& sql, std::vector<db::BoundParam>& params,
+                           const db::ExecOptions& options) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return inTransaction_; }
+    void close() override;
+
+    QString user() const override;
+    bool isDba() const override;
+    db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) override;
+
+private:
+    Connection& connection();
+    db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds);
+    void plain(const char* sql);
+    void syncTransaction();
+
+    std::shared_ptr<Connection> conn_;
+    bool inTransaction_ = false;
+};
+
+}  // namespace sirol::sim

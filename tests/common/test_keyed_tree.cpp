@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QTreeWidget>
+
+#include "common/keyed_tree.h"
+
+namespace sirol {
+namespace {
+
+// A, B at the root; A1 and A2 under A, B1 under B, A1x under A1 — added in
+// an order that interleaves the branches.
+KeyedTreeModel sample()
+{
+    KeyedTreeModel m;
+    m.addRoot(QStringLiteral("A"), QStringLiteral("Alpha"));
+    m.addRoot(QStringLiteral("B"), QStringLiteral("Beta"));
+    m.addChild(QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("One"));
+    m.addChild(QStringLiteral("B"), QStringLiteral("B1"), QStringLiteral("Bee"));
+    m.addChild(QStringLiteral("A"), QStringLiteral("A2"), QStringLiteral("Two"));
+    m.addChild(QStringLiteral("A1"), QStringLiteral("A1x"), QStringLiteral("Leaf"));
+    return m;
+}
+
+QStringList keysByPlace(const KeyedTreeModel& m)
+{
+    QStringList keys;
+    for (int p = 1; p <= m.count(); ++p)
+        keys << m.key(m.at(p));
+    return keys;
+}
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.description();
+    }
+    return QStringLiteral("no error");
+}
+
+TEST(KeyedTreeModel, PlacesFollowTheOrderOfAdditionAcrossTheTree)
+{
+    const KeyedTreeModel m = sample();
+    EXPECT_EQ(keysByPlace(m), (QStringList{"A", "B", "A1", "B1", "A2", "A1x"}));
+    EXPECT_EQ(m.place(m.find(QStringLiteral("A2"))), 5);
+    EXPECT_EQ(m.at(0), KeyedTreeModel::None);
+    EXPECT_EQ(m.at(7), KeyedTreeModel::None);
+    const auto& kids = m.children(m.find(QStringLiteral("A")));
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_EQ(m.key(kids[0]), QStringLiteral("A1"));
+    EXPECT_EQ(m.key(kids[1]), QStringLiteral("A2"));
+}
+
+TEST(KeyedTreeModel, RemovalTakesTheBranchAndClosesUpThePlaces)
+{
+    const std::pair<const char*, QStringList> cases[] = {
+        {"A", {"B", "B1"}},
+        {"A1", {"A", "B", "B1", "A2"}},
+        {"B", {"A", "A1", "A2", "A1x"}},
+        {"A1x", {"A", "B", "A1", "B1", "A2"}},
+    };
+    for (const auto& [key, remaining] : cases) {
+        KeyedTreeModel m = sample();
+        const int id = m.find(QString::fromUtf8(key));
+        const std::vector<int> gone = m.remove(id);
+        ASSERT_FALSE(gone.empty());
+        EXPECT_EQ(gone.front(), id);
+        EXPECT_EQ(keysByPlace(m), remaining) << key;
+        EXPECT_EQ(m.find(QString::fromUtf8(key)), KeyedTreeModel::None);
+        EXPECT_FALSE(m.contains(id));
+    }
+}
+
+TEST(KeyedTreeModel, KeysAreUniqueAndComparedWithCase)
+{
+    KeyedTreeModel m = sample();
+    EXPECT_EQ(errorOf([&] { m.addRoot(QStringLiteral("A1"), QStringLiteral("again")); }),
+              QStringLiteral("Key is not unique in collection"));
+    EXPECT_EQ(errorOf([&] { m.addChild(QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("again")); }),
+              QStringLiteral("Key is not unique in collection"));
+    EXPECT_EQ(m.count(), 6);
+
+    const int lower = m.addRoot(QStringLiteral("a"), QStringLiteral("lower"));
+    EXPECT_EQ(m.find(QStringLiteral("a")), lower);
+    EXPECT_NE(m.find(QStringLiteral("A")), lower);
+    EXPECT_EQ(m.find(QStringLiteral("b1")), KeyedTreeModel::None);
+}
+
+TEST(KeyedTreeModel, UnknownParentIsAnError)
+{
+    KeyedTreeModel m = sample();
+    EXPECT_EQ(errorOf([&] { m.addChild(QStringLiteral("a"), QStringLiteral("new"), QStringLiteral("x")); }),
+              QStringLiteral("Element not found"));
+    EXPECT_EQ(errorOf([&] { m.addChild(QString(), QStringLiteral("new"), QStringLiteral("x")); }),
+              QStringLiteral("Element not found"));
+    EXPECT_EQ(m.count(), 6);
+}
+
+TEST(KeyedTreeModel, FullPathJoinsTextsWithBackslash)
+{
+    const KeyedTreeModel m = sample();
+    EXPECT_EQ(m.fullPath(m.find(QStringLiteral("A1x"))), QStringLiteral("Alpha\\One\\Leaf"));
+    EXPECT_EQ(m.fullPath(m.find(QStringLiteral("B"))), QStringLiteral("Beta"));
+}
+
+TEST(KeyedTreeModel, ClearAndReuseOfKeys)
+{
+    KeyedTreeModel m = sample();
+    m.remove(m.find(QStringLiteral("A1")));
+    const int again = m.addChild(QStringLiteral("B"), QStringLiteral("A1"), QStringLiteral("moved"));
+    EXPECT_EQ(m.place(again), 5);
+    m.clear();
+    EXPECT_EQ(m.count(), 0);
+    EXPECT_TRUE(m.roots().empty());
+    m.addRoot(QStringLiteral("A"), QStringLiteral("fresh"));
+    EXPECT_EQ(m.place(m.find(QStringLiteral("A"))), 1);
+}
+
+TEST(KeyedTreeModel, KeylessNodesAndData)
+{
+    KeyedTreeModel m;
+    const int a = m.addRoot(QString(), QStringLiteral("one"));
+    const int b = m.addRoot(QString(), QStringLiteral("two"), 3);
+    EXPECT_EQ(m.count(), 2);
+    EXPECT_EQ(m.find(QString()), KeyedTreeModel::None);
+    EXPECT_EQ(m.image(b), 3);
+    m.setData(a, QStringLiteral("SCOTT"));
+    EXPECT_EQ(m.data(a).toString(), QStringLiteral("SCOTT"));
+    EXPECT_FALSE(m.data(b).isValid());
+    EXPECT_EQ(errorOf([&] { m.text(999); }), QStringLiteral("Element not found"));
+}
+
+TEST(KeyedTree, BindsNodesToTreeWidgetItems)
+{
+    QTreeWidget widget;
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    KeyedTree tree(&widget, {QIcon(red), QIcon(red)});
+    QTreeWidgetItem* root = tree.addRoot(QStringLiteral("R"), QStringLiteral("Root"), 1);
+    QTreeWidgetItem* child = tree.addChild(QStringLiteral("R"), QStringLiteral("C"), QStringLiteral("Child"), 0);
+    QTreeWidgetItem* leaf = tree.addChild(QStringLiteral("C"), QStringLiteral("L"), QStringLiteral("Leaf"), 3);
+    QTreeWidgetItem* other = tree.addRoot(QStringLiteral("O"), QStringLiteral("Other"), 2);
+
+    ASSERT_EQ(widget.topLevelItemCount(), 2);
+    EXPECT_EQ(widget.topLevelItem(0), root);
+    EXPECT_EQ(root->child(0), child);
+    EXPECT_EQ(child->child(0)->text(0), QStringLiteral("Leaf"));
+    EXPECT_FALSE(root->icon(0).isNull());
+    EXPECT_TRUE(child->icon(0).isNull());
+    EXPECT_TRUE(leaf->icon(0).isNull());  // past the end of the list
+    EXPECT_FALSE(other->icon(0).isNull());
+
+    EXPECT_EQ(tree.item(QStringLiteral("L")), leaf);
+    EXPECT_EQ(tree.itemAt(4), other);
+    EXPECT_EQ(tree.place(leaf), 3);
+    EXPECT_EQ(tree.key(child), QStringLiteral("C"));
+    EXPECT_EQ(tree.fullPath(leaf), QStringLiteral("Root\\Child\\Leaf"));
+    tree.setData(leaf, 42);
+    EXPECT_EQ(tree.data(leaf).toInt(), 42);
+
+    tree.setColor(leaf, Qt::blue);
+    EXPECT_EQ(leaf->foreground(0).color(), QColor(Qt::blue));
+    tree.ensureVisible(leaf);
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_TRUE(child->isExpanded());
+
+    tree.remove(child);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(tree.count(), 2);
+    EXPECT_EQ(tree.itemAt(2), other);
+    EXPECT_EQ(tree.item(QStringLiteral("L")), nullptr);
+
+    QTreeWidgetItem stray;
+    EXPECT_EQ(tree.place(&stray), 0);
+    EXPECT_THROW(tree.key(&stray), Error);
+
+    tree.clear();
+    EXPECT_EQ(widget.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.itemAt(1), nullptr);
+}
+
+}  // namespace
+}  // namespace sirol

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+
+#include "platform/settings.h"
+#include "support/doubles.h"
+#include "support/temp_dir.h"
+
+namespace sirol {
+namespace {
+
+struct Entry {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+const Entry kEntries[] = {
+    {"Settings", "MainLeft", "1200"},
+    {"Settings", "mainleft", "lower"},
+    {"frmLogin", "pw", "q83v+A/b=="},
+    {"General", "key", "in General"},
+    {"", "key", "no section"},
+    {"a/b", "c", "slash in section"},
+    {"a", "b/c", "slash in key"},
+    {"back\\slash", "k\\ey", "backslashes"},
+    {"%2F", "%", "percent"},
+    {"섹션", "키", "값"},
+    {"Settings", "list", "a, b,c"},
+    {"Settings", "at", "@Invalid()"},
+    {"Settings", "spaces", "  padded  "},
+    {"Settings", "empty", ""},
+    {"Settings", "lines", "one\ntwo"},
+};
+
+TEST(IniSettings, EveryEntryRoundTripsThroughTheFile)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("sirol.ini"));
+    {
+        auto store = makeIniSettings(path);
+        for (const auto& e : kEntries)
+            store->save(QString::fromUtf8(e.section), QString::fromUtf8(e.key), QString::fromUtf8(e.value));
+    }
+    auto store = makeIniSettings(path);
+    for (const auto& e : kEntries)
+        EXPECT_EQ(store->read(QString::fromUtf8(e.section), QString::fromUtf8(e.key)), QString::fromUtf8(e.value))
+            << e.section << " / " << e.key;
+}
+
+TEST(IniSettings, AbsentKeysReadEmpty)
+{
+    test::TempFolder dir;
+    auto store = makeIniSettings(dir.file(QStringLiteral("sirol.ini")));
+    store->save(QStringLiteral("Settings"), QStringLiteral("MainTop"), QStringLiteral("10"));
+    EXPECT_EQ(store->read(QStringLiteral("Settings"), QStringLiteral("MainLeft")), QString());
+    EXPECT_EQ(store->read(QStringLiteral("frmindex"), QStringLiteral("MainTop")), QString());
+    EXPECT_TRUE(store->read(QStringLiteral("Settings"), QStringLiteral("maintop")).isEmpty());
+}
+
+TEST(IniSettings, SectionsAreIniGroupsWithPlainValues)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("sirol.ini"));
+    auto store = makeIniSettings(path);
+    store->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("1200"));
+    store->save(QStringLiteral("frmmonitor_op"), QStringLiteral("beep"), QStringLiteral("True"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("[Settings]\nMainLeft=1200\n")) << text.constData();
+    EXPECT_TRUE(text.contains("[frmmonitor_op]\nbeep=True\n")) << text.constData();
+}
+
+TEST(Settings, DefaultStoreIsSirolIniAndDoublesReplaceIt)
+{
+    test::TempFolder dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    setSettingsStore(nullptr);
+    settings().save(QStringLiteral("Settings"), QStringLiteral("MainWidth"), QStringLiteral("9000"));
+    EXPECT_EQ(makeIniSettings(dir.file(QStringLiteral("Sirol/Sirol.ini")))
+                  ->read(QStringLiteral("Settings"), QStringLiteral("MainWidth")),
+              QStringLiteral("9000"));
+    {
+        test::ScopedSettings memory;
+        settings().save(QStringLiteral("frmindex"), QStringLiteral("account_status"), QStringLiteral("1"));
+        EXPECT_EQ(memory->read(QStringLiteral("frmindex"), QStringLiteral("account_status")), QStringLiteral("1"));
+        EXPECT_EQ(settings().read(QStringLiteral("Settings"), QStringLiteral("MainWidth")), QString());
+    }
+    EXPECT_EQ(settings().read(QStringLiteral("Settings"), QStringLiteral("MainWidth")), QStringLiteral("9000"));
+    setSettingsStore(nullptr);
+}
+
+}  // namespace
+}  // namespace sirol
