@@ -7,6 +7,7 @@
 
 #include "common/twips.h"
 #include "platform/web.h"
+#include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 
 namespace sirol::shell {
@@ -45,7 +46,7 @@ frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowClose
     contact->adjustSize();
     label(this, "Label1_1", QStringLiteral("Sirol is free software; the Sirol project holds its rights."), 120,
           1560, 4095, 255);
-    lblLabels3_ = label(this, "lblLabels_3", web_address(), 120, 1920, 1935, 165);
+    lblLabels3_ = label(this, "lblLabels_3", site_text(), 120, 1920, 1935, 165);
     QFont site = lblLabels3_->font();
     site.setPointSizeF(8.25);
     site.setUnderline(true);

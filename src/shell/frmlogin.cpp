@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUrl>
 
 #include "common/services.h"
 #include "common/twips.h"
@@ -71,6 +72,14 @@ QPixmap loginPicture(const QSize& size)
 }
 
 }  // namespace
+
+QString site_text()
+{
+    // The address without its scheme fits the label's place.
+    const QUrl url(web_address());
+    const QString host = url.host();
+    return host.isEmpty() ? web_address() : host + (url.path() == QLatin1String("/") ? QString() : url.path());
+}
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -177,7 +186,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     name->move(twipsToPixels(5520), twipsToPixels(3480));
     name->adjustSize();
 
-    lblLabels[3] = fieldLabel(this, 3, web_address(), twipsRect(4080, 3840, 2400, 165));
+    lblLabels[3] = fieldLabel(this, 3, site_text(), twipsRect(4080, 3840, 2400, 165));
     lblLabels[3]->setStyleSheet(QStringLiteral("color: #808080;"));
     lblLabels[3]->setAccessibleName(web_address());
     lblLabels[3]->adjustSize();

@@ -69,6 +69,9 @@ private:
 // until that one has returned.
 void show_login(QWidget* parent);
 
+// The web address as the site labels show it.
+QString site_text();
+
 // The login fields as typed in the loaded dialog (empty when not loaded);
 // tool windows read them while they open.
 LoginFields current_login();

@@ -1,5 +1,7 @@
 #include "shell/main_dbconnect.h"
 
+#include <QApplication>
+
 #include "common/db/session.h"
 #include "common/services.h"
 #include "shell/tool_window.h"
@@ -43,7 +45,9 @@ bool connect_tool(Tool tool, const LoginFields& f, const std::function<void()>& 
 {
     auto& st = state();
     Session& session = st.session(tool);
-    QWidget* parent = g_host ? g_host->dialogParent() : nullptr;
+    // Messages stand over the login dialog while it is up.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && g_host) parent = g_host->dialogParent();
 
     // New session objects replace the old ones before anything can fail.
     session.conn = std::make_unique<db::Connection>();

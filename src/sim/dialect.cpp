@@ -286,31 +286,67 @@ private:
         return out;
     }
 
-    QString segment(const std::vector<Node>& nodes, size_t a, size_t b) const
+    // Positions of the binary operators among ops in [a, b) of one level.
+    static std::vector<size_t> binaryOps(const std::vector<Node>& nodes, size_t a, size_t b,
+                                         std::initializer_list<const char16_t*> ops)
     {
-        std::vector<size_t> ops;
-        bool concat = false;
+        std::vector<size_t> out;
         for (size_t k = a + 1; k < b; ++k) {
             const Token& t = nodes[k].token;
-            if (t.kind != TokenKind::Op || (t.text != u"||" && t.text != u"+" && t.text != u"-")) continue;
-            if (!endsOperand(nodes[k - 1])) continue;  // a sign, not an operator
-            ops.push_back(k);
-            concat = concat || t.text == u"||";
+            if (t.kind != TokenKind::Op || !endsOperand(nodes[k - 1])) continue;  // a sign, not an operator
+            for (const char16_t* op : ops)
+                if (t.text == QStringView(op)) out.push_back(k);
         }
-        if (nodes[a].token.kind == TokenKind::Op && nodes[a].token.text == u"||") return plain(nodes, a, b);
-        if (!concat) return plain(nodes, a, b);
-        for (size_t k = a; k < b; ++k)
-            if (nodes[k].token.text == u"||" && std::find(ops.begin(), ops.end(), k) == ops.end())
-                return plain(nodes, a, b);
+        return out;
+    }
+
+    static QString lead(const Node& n) { return n.token.spaceBefore ? QStringLiteral(" ") : QString(); }
+
+    // An additive-level chain: || becomes ORA_CONCAT, keeping Oracle's
+    // precedence (|| binds like + and -, below * and /).
+    QString segment(const std::vector<Node>& nodes, size_t a, size_t b) const
+    {
+        const std::vector<size_t> ops = binaryOps(nodes, a, b, {u"||", u"+", u"-"});
+        size_t concats = 0;
+        for (size_t k : ops) concats += nodes[k].token.text == u"||";
+        size_t allConcats = 0;
+        for (size_t k = a; k < b; ++k) allConcats += nodes[k].token.text == u"||" && nodes[k].token.kind == TokenKind::Op;
+        if (concats != allConcats) return plain(nodes, a, b);  // a || without left operand: leave it to SQLite
+        std::vector<size_t> bounds{a};
+        for (size_t k : ops) bounds.push_back(k);
+        bounds.push_back(b);
+        auto operand = [&](size_t x) { return term(nodes, x == 0 ? a : bounds[x] + 1, bounds[x + 1]); };
+        if (concats == 0) {
+            QString out = operand(0);
+            for (size_t x = 1; x + 1 < bounds.size(); ++x) out += piece(nodes[bounds[x]]) + operand(x);
+            return out;
+        }
+        QString cur = operand(0).trimmed();
+        for (size_t x = 1; x + 1 < bounds.size(); ++x) {
+            const QString& op = nodes[bounds[x]].token.text;
+            const QString next = operand(x).trimmed();
+            cur = op == u"||" ? QStringLiteral("ORA_CONCAT(%1, %2)").arg(cur, next) : QStringLiteral("%1 %2 %3").arg(cur, op, next);
+        }
+        return lead(nodes[a]) + cur;
+    }
+
+    // A multiplicative-level chain: / becomes ORA_DIV, which divides as
+    // Oracle does (7/2 is 3.5) and refuses a zero divisor.
+    QString term(const std::vector<Node>& nodes, size_t a, size_t b) const
+    {
+        if (a >= b) return {};
+        const std::vector<size_t> ops = binaryOps(nodes, a, b, {u"*", u"/"});
+        bool divides = false;
+        for (size_t k : ops) divides = divides || nodes[k].token.text == u"/";
+        if (!divides) return plain(nodes, a, b);
         QString cur = plain(nodes, a, ops.front()).trimmed();
         for (size_t x = 0; x < ops.size(); ++x) {
             const size_t end = x + 1 < ops.size() ? ops[x + 1] : b;
-            const QString operand = plain(nodes, ops[x] + 1, end).trimmed();
-            const QString& op = nodes[ops[x]].token.text;
-            cur = op == u"||" ? QStringLiteral("ORA_CONCAT(%1, %2)").arg(cur, operand)
-                              : QStringLiteral("%1 %2 %3").arg(cur, op, operand);
+            const QString next = plain(nodes, ops[x] + 1, end).trimmed();
+            cur = nodes[ops[x]].token.text == u"/" ? QStringLiteral("ORA_DIV(%1, %2)").arg(cur, next)
+                                                   : QStringLiteral("%1 * %2").arg(cur, next);
         }
-        return (nodes[a].token.spaceBefore ? QStringLiteral(" ") : QString()) + cur;
+        return lead(nodes[a]) + cur;
     }
 
     static QString heading(const std::vector<Node>& nodes, size_t a, size_t b)
@@ -379,6 +415,13 @@ Token synthetic(TokenKind kind, const QString& text, const Token& from)
     return t;
 }
 
+Token inserted(const QString& word, const Token& from)
+{
+    Token t = synthetic(TokenKind::Word, word, from);
+    t.spaceBefore = true;
+    return t;
+}
+
 // Statement forms SQLite spells differently.
 void reshape(std::vector<Token>& t)
 {
@@ -390,14 +433,14 @@ void reshape(std::vector<Token>& t)
         t[1] = synthetic(TokenKind::Word, QStringLiteral("FROM"), t[1]);
     } else if (word(0, "RENAME")) {
         t[0] = synthetic(TokenKind::Word, QStringLiteral("ALTER"), t[0]);
-        t.insert(t.begin() + 1, synthetic(TokenKind::Word, QStringLiteral("TABLE"), t[0]));
+        t.insert(t.begin() + 1, inserted(QStringLiteral("TABLE"), t[0]));
         for (size_t i = 2; i < t.size(); ++i)
             if (word(i, "TO")) {
-                t.insert(t.begin() + static_cast<long>(i), synthetic(TokenKind::Word, QStringLiteral("RENAME"), t[i]));
+                t.insert(t.begin() + static_cast<long>(i), inserted(QStringLiteral("RENAME"), t[i]));
                 break;
             }
     } else if (word(0, "DELETE") && !word(1, "FROM")) {
-        t.insert(t.begin() + 1, synthetic(TokenKind::Word, QStringLiteral("FROM"), t[0]));
+        t.insert(t.begin() + 1, inserted(QStringLiteral("FROM"), t[0]));
     } else if (word(0, "DROP") && word(1, "TABLE")) {
         if (word(t.size() - 1, "PURGE")) t.pop_back();
         if (t.size() >= 2 && word(t.size() - 2, "CASCADE") && word(t.size() - 1, "CONSTRAINTS")) t.resize(t.size() - 2);

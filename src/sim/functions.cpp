@@ -86,6 +86,22 @@ void fnConcat(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultText(ctx, textOf(argv[0]) + textOf(argv[1]));
 }
 
+void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const double den = sqlite3_value_double(argv[1]);
+    if (den == 0) {
+        sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const sqlite3_int64 n = sqlite3_value_int64(argv[0]);
+        const sqlite3_int64 d = sqlite3_value_int64(argv[1]);
+        if (d != -1 && n % d == 0) return sqlite3_result_int64(ctx, n / d);
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / den);
+}
+
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     sqlite3_result_value(ctx, isNull(argv[0]) ? argv[1] : argv[0]);
@@ -206,6 +222,7 @@ void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = tr
 void registerFunctions(sqlite3* db)
 {
     add(db, "ORA_CONCAT", 2, fnConcat);
+    add(db, "ORA_DIV", 2, fnDiv);
     add(db, "NVL", 2, fnNvl);
     add(db, "NVL2", 3, fnNvl2);
     add(db, "DECODE", -1, fnDecode);

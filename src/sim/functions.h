@@ -11,7 +11,7 @@ namespace sirol::sim {
 QString formatNumber(double d);
 
 // Registers the Oracle functions SQLite lacks (NVL, NVL2, DECODE, INITCAP,
-// ORA_CONCAT, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and
+// ORA_CONCAT, ORA_DIV, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and
 // LOWER with Oracle's rules.
 void registerFunctions(sqlite3* db);
 
