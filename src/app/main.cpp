@@ -91,14 +91,19 @@ int main(int argc, char* argv[])
     registerTools();
 
     if (parser.isSet(exitAfter)) {
-        // Closes whatever is up the way a user would: the login dialog first,
-        // then the main window from the main event loop.
+        // Closes whatever is up the way a user would, a modal box or the
+        // login dialog first, until the main window has closed too.
         QTimer::singleShot(parser.value(exitAfter).toInt(), &app, [] {
-            if (auto* login = sirol::shell::frmLogin::instance(); login && login->isVisible()) login->close();
-            QTimer::singleShot(0, qApp, [] {
+            auto* closer = new QTimer(qApp);
+            QObject::connect(closer, &QTimer::timeout, qApp, [] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                    return;
+                }
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* main = qobject_cast<sirol::shell::frmMain*>(w)) main->close();
+                    if (auto* main = qobject_cast<sirol::shell::frmMain*>(w); main && main->isVisible()) main->close();
             });
+            closer->start(0);
         });
     }
     QPointer<sirol::shell::frmMain> mainWindow = sirol::shell::Main();

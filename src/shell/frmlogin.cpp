@@ -56,6 +56,13 @@ QLabel* fieldLabel(QWidget* parent, int index, const QString& text, const QRect&
     return l;
 }
 
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
 QPixmap loginPicture(const QSize& size)
 {
     QPixmap pm(size);
@@ -153,7 +160,9 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setFont(koreanFont(9, false));
-        b->setStyleSheet(QStringLiteral("QPushButton { background-color: #E0E0E0; }"));
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, QColor(0xE0, 0xE0, 0xE0));
+        b->setPalette(p);
         return b;
     };
     cmdOK = button("cmdOK", QStringLiteral("OK"), twipsRect(4080, 2160, 1020, 360));
@@ -164,10 +173,11 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     Label1_0 = new QLabel(QStringLiteral("Caution : User - DBA Role"), this);
     Label1_0->setObjectName(QStringLiteral("Label1_0"));
     Label1_0->setAccessibleName(Label1_0->text());
-    Label1_0->move(twipsToPixels(4080), twipsToPixels(2520));
+    // Fixed room for the self-sizing labels: measuring them here would load
+    // fonts during start-up, before the main window is up.
+    Label1_0->setGeometry(twipsRect(4080, 2520, 2220, 195 + 60));
     Label1_0->setFont(koreanFont(9.75, false));
-    Label1_0->setStyleSheet(QStringLiteral("color: #808080;"));
-    Label1_0->adjustSize();
+    setTextColour(Label1_0, QColor(0x80, 0x80, 0x80));
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
@@ -182,14 +192,12 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     nameFont.setPointSize(12);
     nameFont.setItalic(true);
     name->setFont(nameFont);
-    name->setStyleSheet(QStringLiteral("color: #808080;"));
-    name->move(twipsToPixels(5520), twipsToPixels(3480));
-    name->adjustSize();
+    setTextColour(name, QColor(0x80, 0x80, 0x80));
+    name->setGeometry(twipsRect(5520, 3480, 690, 300));
 
     lblLabels[3] = fieldLabel(this, 3, site_text(), twipsRect(4080, 3840, 2400, 165));
-    lblLabels[3]->setStyleSheet(QStringLiteral("color: #808080;"));
+    setTextColour(lblLabels[3], QColor(0x80, 0x80, 0x80));
     lblLabels[3]->setAccessibleName(web_address());
-    lblLabels[3]->adjustSize();
     for (QLabel* l : lblLabels) {
         l->installEventFilter(this);
         if (l != lblLabels[3]) l->setAccessibleName(l->text());

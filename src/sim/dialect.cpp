@@ -1,5 +1,7 @@
 #include "sim/dialect.h"
 
+#include <optional>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -217,7 +219,55 @@ bool startsOperand(const Node& n)
 
 class Emitter {
 public:
-    QString level(const std::vector<Node>& nodes) const
+    QString level(const std::vector<Node>& in) const
+    {
+        QString limit;
+        const std::optional<std::vector<Node>> limited = rownumLimit(in, limit);
+        return levelOf(limited ? *limited : in) + limit;
+    }
+
+private:
+    // Oracle's "WHERE ROWNUM <= n" as SQLite's LIMIT, where both mean the
+    // same: one plain SELECT without grouping, ordering, DISTINCT or
+    // aggregates, the ROWNUM test a top-level AND term.
+    static std::optional<std::vector<Node>> rownumLimit(const std::vector<Node>& nodes, QString& limit)
+    {
+        static const QSet<QString> blockers = {"UNION", "INTERSECT", "MINUS", "EXCEPT", "ORDER", "GROUP", "HAVING",
+                                               "DISTINCT", "UNIQUE", "OR", "CONNECT"};
+        static const QSet<QString> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+        static const QRegularExpression integer(QStringLiteral("^\\d+$"));
+        int selects = 0;
+        bool where = false;
+        size_t at = nodes.size();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Token& t = nodes[i].token;
+            if (t.kind != TokenKind::Word) continue;
+            if (blockers.contains(t.text)) return std::nullopt;
+            if (aggregates.contains(t.text) && i + 1 < nodes.size() && nodes[i + 1].isGroup()) return std::nullopt;
+            selects += t.text == u"SELECT";
+            where = where || t.text == u"WHERE";
+            if (t.text == u"ROWNUM" && where && i > 0 && (isWord(nodes[i - 1], "WHERE") || isWord(nodes[i - 1], "AND"))
+                && i + 2 < nodes.size() && nodes[i + 1].token.kind == TokenKind::Op
+                && (nodes[i + 1].token.text == u"<=" || nodes[i + 1].token.text == u"<" || nodes[i + 1].token.text == u"=")
+                && integer.match(nodes[i + 2].token.text).hasMatch() && nodes[i + 2].token.kind == TokenKind::Number
+                && (i + 3 == nodes.size() || isWord(nodes[i + 3], "AND")))
+                at = i;
+        }
+        if (selects != 1 || at == nodes.size()) return std::nullopt;
+        const QString& op = nodes[at + 1].token.text;
+        const long long n = nodes[at + 2].token.text.toLongLong();
+        const long long rows = op == u"<=" ? n : op == u"<" ? std::max(0LL, n - 1) : (n == 1 ? 1 : 0);
+        std::vector<Node> out(nodes.begin(), nodes.begin() + static_cast<long>(at));
+        Node one = nodes[at];
+        one.token.kind = TokenKind::Number;
+        one.token.text = QStringLiteral("1");
+        out.push_back(one);
+        out.insert(out.end(), nodes.begin() + static_cast<long>(at + 3), nodes.end());
+        limit = QStringLiteral(" LIMIT %1").arg(rows);
+        return out;
+    }
+
+    QString levelOf(const std::vector<Node>& nodes) const
     {
         QString out;
         const size_t n = nodes.size();
@@ -248,7 +298,6 @@ public:
         return out;
     }
 
-private:
     static bool endsSelectList(const Node& n)
     {
         static const QSet<QString> words = {"FROM", "INTO", "WHERE", "GROUP", "ORDER", "HAVING",
@@ -514,7 +563,14 @@ Translation translate(const QString& oracleSql, const Context& context)
     for (const Token& t : tokens)
         if (t.kind == TokenKind::Semicolon) throw DbError::ora(911, QStringLiteral("invalid character"));
     reshape(tokens);
-    const std::vector<Node> tree = nest(localRewrites(tokens, context));
+    const std::vector<Token> rewritten = localRewrites(tokens, context);
+    for (size_t i = 0; i + 1 < rewritten.size(); ++i) {
+        const Token& t = rewritten[i];
+        if (rewritten[i + 1].kind != TokenKind::Dot) continue;
+        if (t.kind == TokenKind::Word) tr.qualifiers << t.text;
+        if (t.kind == TokenKind::Quoted) tr.qualifiers << t.text.mid(1, t.text.size() - 2).toUpper();
+    }
+    const std::vector<Node> tree = nest(rewritten);
     tr.sql = Emitter().level(tree).trimmed();
     return tr;
 }

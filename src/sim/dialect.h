@@ -51,6 +51,10 @@ struct Context {
 struct Translation {
     StatementKind kind = StatementKind::Invalid;
     QString sql;  // SQLite text; empty for Commit, Rollback, NoOp and Invalid
+    // Names written before a "." (schemas, tables, aliases), upper case:
+    // only schemas named here may be used, as unqualified names stay in
+    // the login's schema.
+    QStringList qualifiers;
 };
 
 // Translates one Oracle statement. Throws DbError for Oracle errors found

@@ -123,6 +123,12 @@ bool sameColumns(QStringList a, QStringList b)
 // The Oracle name of the unique constraint over these columns.
 QString uniqueName(Connection& c, const QString& database, const QString& table, const QStringList& columns)
 {
+    struct Unguarded {
+        Connection& c;
+        bool was = c.guarded;
+        ~Unguarded() { c.guarded = was; }
+    } unguarded{c};
+    c.guarded = false;
     const QString schema = u'"' + database + u'"';
     const QStringList create = queryColumn(
         c.db, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE").arg(schema),
@@ -175,6 +181,7 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
 {
     const int primary = code & 0xff;
     if (primary == SQLITE_INTERRUPT) return DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+    if (c.hidden) return DbError::ora(942, QStringLiteral("table or view does not exist"));
     if (primary == SQLITE_AUTH || c.denied) return DbError::ora(1031, QStringLiteral("insufficient privileges"));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return DbError::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));

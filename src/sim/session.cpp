@@ -34,31 +34,37 @@ int progress(void* p)
     return c->deadline && std::chrono::steady_clock::now() > *c->deadline ? 1 : 0;
 }
 
-// Keeps user statements inside the login's rights: no writes to the
-// dictionary or (without DBA) to other schemas, no temporary objects that
-// could hide the dictionary views, no attaching of other files.
-int authorize(void* p, int action, const char* a3, const char* a4, const char* dbName, const char*)
+// Keeps user statements inside the login's rights: unqualified names stay
+// in the login's schema (SQLite would look through every attached one), no
+// writes to the dictionary or (without DBA) to other schemas, no temporary
+// objects that could hide the dictionary views, no attaching of files.
+int authorize(void* p, int action, const char* a3, const char* a4, const char* dbName, const char* inner)
 {
     auto* c = static_cast<Connection*>(p);
     if (!c->guarded) return SQLITE_OK;
+    auto text = [](const char* s) { return QString::fromUtf8(s ? s : ""); };
     auto deny = [c] {
         c->denied = true;
         return SQLITE_DENY;
     };
-    QString database = QString::fromUtf8(dbName ? dbName : "");
+    QString database = text(dbName);
     QString table;
+    bool write = true;
     switch (action) {
     case SQLITE_ATTACH: case SQLITE_DETACH:
     case SQLITE_CREATE_TEMP_INDEX: case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_CREATE_TEMP_VIEW: case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_TRIGGER: case SQLITE_DROP_TEMP_VIEW: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
         return deny();
+    case SQLITE_READ:
+        write = false;
+        break;
     case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
-        table = QString::fromUtf8(a3 ? a3 : "");
+        table = text(a3);
         break;
     case SQLITE_ALTER_TABLE:
-        database = QString::fromUtf8(a3 ? a3 : "");
-        table = QString::fromUtf8(a4 ? a4 : "");
+        database = text(a3);
+        table = text(a4);
         break;
     case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW:
@@ -67,9 +73,13 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     default:
         return SQLITE_OK;
     }
-    if (database.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0
-        || database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0)
-        return deny();
+    const bool own = database.isEmpty() || database == u"main" || database == u"temp";
+    if (!inner && !own && !c->qualifiers.contains(database.toUpper())) {
+        c->hidden = true;
+        return SQLITE_DENY;
+    }
+    if (!write) return SQLITE_OK;
+    if (database == u"temp" || database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0) return deny();
     if (!c->dba && !database.isEmpty() && database != u"main") return deny();
     if (!table.isEmpty() && !table.startsWith(QStringLiteral("sqlite_")) && c->writeTable.isEmpty()) {
         c->writeDatabase = database;
@@ -357,6 +367,8 @@ ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundPar
     Connection& c = connection();
     c.kind = tr.kind;
     c.denied = false;
+    c.hidden = false;
+    c.qualifiers = tr.qualifiers;
     c.writeDatabase.clear();
     c.writeTable.clear();
     struct DeadlineGuard {

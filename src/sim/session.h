@@ -26,6 +26,8 @@ struct Connection {
     bool dba = false;
     bool guarded = false;  // user statements: the authorizer applies
     bool denied = false;   // the authorizer refused the statement
+    bool hidden = false;   // it reached a schema the statement did not name
+    QStringList qualifiers;
     StatementKind kind = StatementKind::Invalid;
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;

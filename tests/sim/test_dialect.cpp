@@ -55,6 +55,11 @@ const Case cases[] = {
      "CREATE TABLE T (ID NUMBER(4) CONSTRAINT PK_T PRIMARY KEY, NAME VARCHAR2(10) DEFAULT NULL)"},
     {"SCOTT", "select case when comm is null then 'none' else 'some' end || '!' c from emp",
      "SELECT CASE WHEN COMM IS NULL THEN 'none' ELSE 'some' END || '!' C FROM EMP"},
+    {"SCOTT", "select ename from emp where rownum <= 3", "SELECT ENAME FROM EMP WHERE 1 LIMIT 3"},
+    {"SCOTT", "select * from (select ename from emp where deptno = 10 and rownum < 3) where ename like 'C%'",
+     "SELECT * FROM (SELECT ENAME FROM EMP WHERE DEPTNO = 10 AND 1 LIMIT 2) WHERE ENAME LIKE 'C%'"},
+    {"SCOTT", "select ename from emp where rownum <= 3 order by ename", "SELECT ENAME FROM EMP WHERE ROWNUM <= 3 ORDER BY ENAME"},
+    {"SCOTT", "select count(*) n from emp where rownum = 1", "SELECT COUNT(*) N FROM EMP WHERE ROWNUM = 1"},
     {"SCOTT", "select x from (select sal + 1 x from emp) where x > :lim",
      "SELECT X FROM (SELECT SAL + 1 X FROM EMP) WHERE X > :lim"},
 };

@@ -1,0 +1,102 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "sim_fixture.h"
+
+namespace sirol::test {
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+void writeAll(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+using SimInstance = SimTest;
+
+TEST_F(SimInstance, FirstLogonCreatesTheInstanceFolder)
+{
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    logon();
+    for (const char* name : {"seed.ini", "SCOTT.db", "SYSTEM.db", "dictionary.db"})
+        EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QLatin1String(name))) << name;
+    EXPECT_EQ(readAll(folder + QStringLiteral("/network/admin/tnsnames.ora")),
+              QStringLiteral("# Sirol demo instance\r\n"
+                             "DEMO = (DESCRIPTION = (ADDRESS = (PROTOCOL = BEQ)(PROGRAM = sirol))"
+                             "(CONNECT_DATA = (SERVICE_NAME = DEMO)))\r\n"));
+    const QString seed = readAll(folder + QStringLiteral("/seed.ini"));
+    EXPECT_TRUE(seed.contains(QStringLiteral("[user SCOTT]\npassword = TIGER\n")));
+    EXPECT_TRUE(seed.contains(QStringLiteral("[user SYSTEM]\npassword = MANAGER\ndba = yes\n")));
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/seed.ini")).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(driver->name(), QStringLiteral("sim"));
+    EXPECT_TRUE(sim::defaultInstanceFolder().endsWith(QStringLiteral("/demo")));
+}
+
+TEST_F(SimInstance, LogonChecksServiceUserAndPassword)
+{
+    struct Case {
+        const char *service, *user, *password, *outcome;
+    };
+    const Case cases[] = {
+        {"DEMO", "SCOTT", "TIGER", "ok"},
+        {"demo", "scott", "TIGER", "ok"},
+        {"", "Scott", "TIGER", "ok"},
+        {"DEMO", "SYSTEM", "MANAGER", "ok"},
+        {"DEMO", "SCOTT", "tiger", "ORA-01017: invalid username/password; logon denied"},
+        {"DEMO", "SCOTT", "", "ORA-01017: invalid username/password; logon denied"},
+        {"DEMO", "NOBODY", "TIGER", "ORA-01017: invalid username/password; logon denied"},
+        {"ORCL", "SCOTT", "TIGER", "ORA-12154: TNS:could not resolve the connect identifier specified"},
+    };
+    for (const Case& c : cases) {
+        QString outcome = QStringLiteral("ok");
+        try {
+            logon(QString::fromLatin1(c.user), QString::fromLatin1(c.password), QString::fromLatin1(c.service));
+        } catch (const db::DbError& e) {
+            outcome = e.description();
+        }
+        EXPECT_EQ(outcome, QString::fromLatin1(c.outcome)) << c.service << "/" << c.user << "/" << c.password;
+    }
+}
+
+TEST_F(SimInstance, UsersComeFromTheSeedFile)
+{
+    logon();
+    QString seed = readAll(folder + QStringLiteral("/seed.ini"));
+    seed.replace(QStringLiteral("password = TIGER"), QStringLiteral("password = Lion"));
+    seed += QStringLiteral("\n[user ADAMS]\npassword = apple\nsql:\nCREATE TABLE NOTES (ID NUMBER(3), TXT VARCHAR2(20));\n"
+                           "INSERT INTO NOTES VALUES (1, 'first');\n");
+    writeAll(folder + QStringLiteral("/seed.ini"), seed);
+
+    const auto reopened = sim::makeDriver(folder);
+    EXPECT_THROW(reopened->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")}), db::DbError);
+    const auto scott = reopened->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("Lion")});
+    EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    const auto adams = reopened->logon({QStringLiteral("DEMO"), QStringLiteral("ADAMS"), QStringLiteral("apple")});
+    EXPECT_EQ(scalar(*adams, QStringLiteral("select id, txt from notes")), QStringLiteral("1|first"));
+    EXPECT_EQ(rows(*scott, QStringLiteral("select username from sys.all_users order by 1")),
+              QStringList({QStringLiteral("ADAMS"), QStringLiteral("SCOTT"), QStringLiteral("SYSTEM")}));
+}
+
+TEST_F(SimInstance, MalformedSeedIsReported)
+{
+    QDir().mkpath(folder);
+    writeAll(folder + QStringLiteral("/seed.ini"), QStringLiteral("[user ../x]\npassword = a\n"));
+    try {
+        logon();
+        ADD_FAILURE() << "logon succeeded";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Demo instance seed, line 1: unusable user name"));
+    }
+}
+
+}  // namespace
+}  // namespace sirol::test
