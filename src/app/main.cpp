@@ -11,6 +11,7 @@
 #include "common/db/driver.h"
 #include "common/db/error.h"
 #include "monitor/frmmonitor.h"
+#include "shell/application.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
@@ -52,7 +53,7 @@ void registerTools()
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    sirol::shell::Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Sirol"));
     QApplication::setApplicationName(QStringLiteral("Sirol"));
     QApplication::setApplicationVersion(QStringLiteral("1.6"));

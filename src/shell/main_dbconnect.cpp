@@ -13,7 +13,7 @@ ToolHost* g_host = nullptr;
 
 QString describe(const std::exception& e)
 {
-    if (auto* db = dynamic_cast<const db::DbError*>(&e)) return db->description();
+    if (auto* err = dynamic_cast<const Error*>(&e)) return err->description();
     return QString::fromLocal8Bit(e.what());
 }
 }  // namespace

@@ -3,7 +3,7 @@
 namespace sirol::db {
 
 DbError::DbError(const QString& description, int oraCode)
-    : std::runtime_error(description.toStdString()), description_(description), oraCode_(oraCode)
+    : Error(description), oraCode_(oraCode)
 {
 }
 
