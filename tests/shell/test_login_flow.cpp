@@ -349,3 +349,22 @@ TEST_F(LoginFlowTest, LabelsOpenTheWebSite)
     });
     EXPECT_EQ(web_->opened.size(), 2);
 }
+
+TEST_F(LoginFlowTest, ALoginAskedForWhileTheDialogIsUpFollowsIt)
+{
+    int showings = 0;
+    std::function<void(frmLogin*)> second = [&](frmLogin* d) {
+        ++showings;
+        d->cmdCancel_Click();
+    };
+    start([&](frmLogin* d) {
+        ++showings;
+        // Asked for from inside the showing, as a tool's opening work may:
+        // it must not nest a second modal loop on the same dialog.
+        show_login(main_);
+        EXPECT_EQ(showings, 1);
+        whenLoginShown(second);
+        d->cmdCancel_Click();
+    });
+    EXPECT_EQ(showings, 2);
+}
