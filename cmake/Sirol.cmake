@@ -25,6 +25,8 @@ function(sirol_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SIROL_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    # One value per property: discovery splits a list of values.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "SIROL_TEST_TMP=set:${CMAKE_BINARY_DIR}/test-tmp"
                TIMEOUT 300)
 endfunction()

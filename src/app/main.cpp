@@ -11,6 +11,7 @@
 #include "common/db/driver.h"
 #include "common/db/error.h"
 #include "monitor/frmmonitor.h"
+#include "oracle/oracle.h"
 #include "shell/application.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
@@ -24,18 +25,6 @@
 #include "storage/frmstorage.h"
 
 namespace {
-
-// Stands where the Oracle client driver goes: every logon is refused with
-// a plain statement of why.
-class NoOracleDriver : public sirol::db::Driver {
-public:
-    QString name() const override { return QStringLiteral("oracle"); }
-    std::unique_ptr<sirol::db::DriverSession> logon(const sirol::db::LogonInfo&) override
-    {
-        throw sirol::db::DbError(QStringLiteral(
-            "This build cannot reach Oracle servers yet; start Sirol with --demo to use the demo instance."));
-    }
-};
 
 void registerTools()
 {
@@ -86,7 +75,7 @@ int main(int argc, char* argv[])
         }
         sirol::setNetworkAdminFolder(folder + QStringLiteral("/network/admin"));
     } else {
-        sirol::db::setDefaultDriver(std::make_shared<NoOracleDriver>());
+        sirol::db::setDefaultDriver(sirol::oracle::makeDriver());
     }
 
     registerTools();

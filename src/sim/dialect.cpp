@@ -143,18 +143,46 @@ std::vector<Node> nest(const std::vector<Token>& tokens)
     return std::move(stack.front());
 }
 
+namespace {
+
+// CREATE [OR REPLACE] PROCEDURE | FUNCTION | PACKAGE | TRIGGER | TYPE at tokens[i].
+bool startsProgram(const std::vector<Token>& t, size_t i)
+{
+    auto word = [&](size_t k, const char* w) { return k < t.size() && t[k].kind == TokenKind::Word && t[k].text == QLatin1String(w); };
+    if (!word(i, "CREATE")) return false;
+    size_t k = i + 1;
+    if (word(k, "OR") && word(k + 1, "REPLACE")) k += 2;
+    return word(k, "PROCEDURE") || word(k, "FUNCTION") || word(k, "PACKAGE") || word(k, "TRIGGER") || word(k, "TYPE");
+}
+
+}  // namespace
+
 QStringList splitScript(const QString& script)
 {
+    static const QRegularExpression slashLine(QStringLiteral("^[ \\t]*/[ \\t]*\\r?$"), QRegularExpression::MultilineOption);
     QStringList out;
     int start = 0;
     auto take = [&](int end) {
         const QString s = script.mid(start, end - start).trimmed();
         if (!s.isEmpty()) out << s;
     };
-    for (const Token& t : tokenize(script)) {
+    const std::vector<Token> tokens = tokenize(script);
+    bool atStart = true;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (atStart && startsProgram(tokens, i)) {
+            const auto m = slashLine.match(script, t.offset);
+            const int end = m.hasMatch() ? static_cast<int>(m.capturedStart()) : static_cast<int>(script.size());
+            take(end);
+            start = m.hasMatch() ? static_cast<int>(m.capturedEnd()) : end;
+            while (i + 1 < tokens.size() && tokens[i + 1].offset < start) ++i;
+            continue;
+        }
+        atStart = false;
         if (t.kind != TokenKind::Semicolon) continue;
         take(t.offset);
         start = t.offset + 1;
+        atStart = true;
     }
     take(static_cast<int>(script.size()));
     return out;
@@ -219,14 +247,117 @@ bool startsOperand(const Node& n)
 
 class Emitter {
 public:
-    QString level(const std::vector<Node>& in) const
+    QString level(const std::vector<Node>& given) const
     {
+        const std::optional<std::vector<Node>> joined = outerJoin(given);
+        const std::vector<Node>& in = joined ? *joined : given;
         QString limit;
         const std::optional<std::vector<Node>> limited = rownumLimit(in, limit);
         return levelOf(limited ? *limited : in) + limit;
     }
 
 private:
+    static bool isOuterMark(const Node& n)
+    {
+        return n.isGroup() && n.children.size() == 1 && n.children[0].token.kind == TokenKind::Op && n.children[0].token.text == u"+";
+    }
+
+    static Node word(const QString& w, const Node& near)
+    {
+        Node n;
+        n.token = near.token;
+        n.token.kind = TokenKind::Word;
+        n.token.text = w;
+        n.token.original = w;
+        n.token.spaceBefore = true;
+        n.token.rewritten = false;
+        return n;
+    }
+
+    // Oracle's (+) in its simple form: two tables in FROM, the marks all on
+    // columns of one of them. That table becomes the LEFT JOIN side, the
+    // marked terms its ON condition.
+    static std::optional<std::vector<Node>> outerJoin(const std::vector<Node>& nodes)
+    {
+        static const QSet<QString> clauseEnds = {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "MINUS", "EXCEPT", "CONNECT", "START"};
+        size_t from = nodes.size(), where = nodes.size(), end = nodes.size();
+        int selects = 0;
+        bool marked = false;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (isOuterMark(nodes[i])) marked = true;
+            if (nodes[i].token.kind != TokenKind::Word) continue;
+            const QString& w = nodes[i].token.text;
+            selects += w == u"SELECT";
+            if (w == u"FROM" && from == nodes.size()) from = i;
+            if (w == u"WHERE" && where == nodes.size()) where = i;
+            if (where < nodes.size() && end == nodes.size() && clauseEnds.contains(w)) end = i;
+        }
+        if (!marked || selects != 1 || from >= where || where >= end) return std::nullopt;
+        std::vector<std::vector<Node>> items(1);
+        for (size_t i = from + 1; i < where; ++i) {
+            if (nodes[i].token.kind == TokenKind::Comma) items.emplace_back();
+            else items.back().push_back(nodes[i]);
+        }
+        if (items.size() != 2 || items[0].empty() || items[1].empty()) return std::nullopt;
+        auto nameOf = [](const std::vector<Node>& item) {
+            const Node& last = item.back();
+            return last.token.kind == TokenKind::Quoted ? last.token.text.mid(1, last.token.text.size() - 2).toUpper() : last.token.text;
+        };
+        // WHERE terms split at top-level AND, keeping BETWEEN x AND y whole
+        std::vector<std::vector<Node>> terms(1);
+        int between = 0;
+        for (size_t i = where + 1; i < end; ++i) {
+            if (isWord(nodes[i], "OR")) return std::nullopt;
+            if (isWord(nodes[i], "BETWEEN")) ++between;
+            if (isWord(nodes[i], "AND")) {
+                if (between > 0) --between;
+                else { terms.emplace_back(); continue; }
+            }
+            terms.back().push_back(nodes[i]);
+        }
+        int side = -1;
+        std::vector<std::vector<Node>> on, rest;
+        for (auto& term : terms) {
+            bool has = false;
+            std::vector<Node> clean;
+            for (size_t k = 0; k < term.size(); ++k) {
+                if (!isOuterMark(term[k])) { clean.push_back(term[k]); continue; }
+                has = true;
+                if (k < 3 || term[k - 2].token.kind != TokenKind::Dot) return std::nullopt;
+                const Node& q = term[k - 3];
+                const QString qual = q.token.kind == TokenKind::Quoted ? q.token.text.mid(1, q.token.text.size() - 2).toUpper() : q.token.text;
+                const int s = qual == nameOf(items[0]) ? 0 : qual == nameOf(items[1]) ? 1 : -1;
+                if (s < 0 || (side >= 0 && side != s)) return std::nullopt;
+                side = s;
+            }
+            (has ? on : rest).push_back(clean);
+        }
+        if (side < 0 || on.empty()) return std::nullopt;
+        std::vector<Node> out(nodes.begin(), nodes.begin() + static_cast<long>(from + 1));
+        auto append = [&](std::vector<Node> part) {
+            if (!part.empty()) part.front().token.spaceBefore = true;
+            out.insert(out.end(), part.begin(), part.end());
+        };
+        append(items[1 - side]);
+        out.push_back(word(QStringLiteral("LEFT"), nodes[from]));
+        out.push_back(word(QStringLiteral("JOIN"), nodes[from]));
+        append(items[side]);
+        out.push_back(word(QStringLiteral("ON"), nodes[from]));
+        for (size_t k = 0; k < on.size(); ++k) {
+            if (k) out.push_back(word(QStringLiteral("AND"), nodes[where]));
+            append(on[k]);
+        }
+        if (!rest.empty() && !(rest.size() == 1 && rest[0].empty())) {
+            out.push_back(word(QStringLiteral("WHERE"), nodes[where]));
+            for (size_t k = 0; k < rest.size(); ++k) {
+                if (k) out.push_back(word(QStringLiteral("AND"), nodes[where]));
+                append(rest[k]);
+            }
+        }
+        out.insert(out.end(), nodes.begin() + static_cast<long>(end), nodes.end());
+        return out;
+    }
+
     // Oracle's "WHERE ROWNUM <= n" as SQLite's LIMIT, where both mean the
     // same: one plain SELECT without grouping, ordering, DISTINCT or
     // aggregates, the ROWNUM test a top-level AND term.
@@ -447,6 +578,7 @@ StatementKind kindOf(const std::vector<Token>& t)
     const QString& w = t[0].text;
     const bool alone = t.size() == 1 || (t.size() == 2 && t[1].kind == TokenKind::Word && t[1].text == u"WORK");
     if (w == u"SELECT" || w == u"WITH") return StatementKind::Query;
+    if (w == u"EXPLAIN") return StatementKind::Explain;
     if (w == u"INSERT" || w == u"UPDATE" || w == u"DELETE") return StatementKind::Dml;
     if (w == u"CREATE" || w == u"DROP" || w == u"ALTER" || w == u"TRUNCATE" || w == u"RENAME")
         return StatementKind::Ddl;
@@ -471,15 +603,76 @@ Token inserted(const QString& word, const Token& from)
     return t;
 }
 
-// Statement forms SQLite spells differently.
-void reshape(std::vector<Token>& t)
+bool isWordToken(const Token& t, const char* w) { return t.kind == TokenKind::Word && t.text == QLatin1String(w); }
+
+QString unquoted(const Token& t)
 {
-    auto word = [&](size_t i, const char* w) {
-        return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
-    };
+    if (t.kind == TokenKind::Quoted) return t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return t.text;
+}
+
+// Index of the token closing the group opened at t[open], or t.size().
+size_t closing(const std::vector<Token>& t, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        if (t[i].kind == TokenKind::LParen) ++depth;
+        if (t[i].kind == TokenKind::RParen && --depth == 0) return i;
+    }
+    return t.size();
+}
+
+// Removes Oracle's physical attributes (TABLESPACE, STORAGE, PCTFREE,
+// LOGGING, CLUSTER ..., ...) that follow position from in a CREATE TABLE or
+// CREATE INDEX; SQLite has no such thing.
+void dropPhysicalAttributes(std::vector<Token>& t, size_t from)
+{
+    static const QSet<QString> withNumber = {"PCTFREE", "PCTUSED", "INITRANS", "MAXTRANS", "PARALLEL"};
+    static const QSet<QString> single = {"LOGGING", "NOLOGGING", "COMPRESS", "NOCOMPRESS", "CACHE", "NOCACHE",
+                                         "NOPARALLEL", "MONITORING", "NOMONITORING", "ONLINE", "COMPUTE", "STATISTICS"};
+    size_t i = from;
+    while (i < t.size()) {
+        if (t[i].kind != TokenKind::Word) { ++i; continue; }
+        const QString& w = t[i].text;
+        size_t end = i;
+        if (w == u"TABLESPACE" && i + 1 < t.size()) end = i + 2;
+        else if (withNumber.contains(w)) end = i + (i + 1 < t.size() && t[i + 1].kind == TokenKind::Number ? 2 : 1);
+        else if (single.contains(w)) end = i + 1;
+        else if ((w == u"STORAGE" || w == u"CLUSTER") && i + 1 < t.size()) {
+            size_t k = w == u"CLUSTER" ? i + 2 : i + 1;
+            end = k < t.size() && t[k].kind == TokenKind::LParen ? closing(t, k) + 1 : k;
+        }
+        if (end == i) { ++i; continue; }
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(std::min(end, t.size())));
+    }
+}
+
+// Column definitions in the way SQLite reads Oracle's: INTEGER stays a
+// number column (SQLite would make it the rowid), a length in BYTE or CHAR
+// is a length.
+void reshapeColumnTypes(std::vector<Token>& t, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < t.size(); ++i) {
+        if (isWordToken(t[i], "INTEGER") && !(i > 0 && t[i - 1].kind == TokenKind::Dot)) t[i].text = QStringLiteral("INT");
+        if ((isWordToken(t[i], "BYTE") || isWordToken(t[i], "CHAR")) && i > 0 && t[i - 1].kind == TokenKind::Number
+            && i + 1 < t.size() && t[i + 1].kind == TokenKind::RParen) {
+            t.erase(t.begin() + static_cast<long>(i));
+            --to;
+        }
+    }
+}
+
+// Statement forms SQLite spells differently. Returns further statements to
+// run after this one, as one ALTER TABLE may do several things.
+std::vector<std::vector<Token>> reshape(std::vector<Token>& t)
+{
+    std::vector<std::vector<Token>> more;
+    auto word = [&](size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); };
     if (word(0, "TRUNCATE") && word(1, "TABLE")) {
         t[0] = synthetic(TokenKind::Word, QStringLiteral("DELETE"), t[0]);
         t[1] = synthetic(TokenKind::Word, QStringLiteral("FROM"), t[1]);
+        if (t.size() > 3 && word(t.size() - 1, "STORAGE") && (word(t.size() - 2, "DROP") || word(t.size() - 2, "REUSE")))
+            t.resize(t.size() - 2);
     } else if (word(0, "RENAME")) {
         t[0] = synthetic(TokenKind::Word, QStringLiteral("ALTER"), t[0]);
         t.insert(t.begin() + 1, inserted(QStringLiteral("TABLE"), t[0]));
@@ -493,7 +686,101 @@ void reshape(std::vector<Token>& t)
     } else if (word(0, "DROP") && word(1, "TABLE")) {
         if (word(t.size() - 1, "PURGE")) t.pop_back();
         if (t.size() >= 2 && word(t.size() - 2, "CASCADE") && word(t.size() - 1, "CONSTRAINTS")) t.resize(t.size() - 2);
+    } else if (word(0, "DROP") && word(1, "VIEW")) {
+        if (word(t.size() - 1, "CONSTRAINTS") && word(t.size() - 2, "CASCADE")) t.resize(t.size() - 2);
+    } else if (word(0, "CREATE") && (word(1, "TABLE") || (word(1, "GLOBAL") && word(2, "TEMPORARY")))) {
+        if (word(1, "GLOBAL")) t.erase(t.begin() + 1, t.begin() + 3);  // kept as a plain table
+        size_t open = 2;
+        while (open < t.size() && t[open].kind != TokenKind::LParen && !word(open, "AS")) ++open;
+        if (open < t.size() && t[open].kind == TokenKind::LParen) {
+            const size_t close = closing(t, open);
+            reshapeColumnTypes(t, open, close);
+            const size_t end = closing(t, open);
+            size_t as = end;
+            while (as < t.size() && !word(as, "AS")) ++as;
+            std::vector<Token> tail(t.begin() + static_cast<long>(as), t.end());
+            t.resize(as);
+            dropPhysicalAttributes(t, end + 1);
+            t.insert(t.end(), tail.begin(), tail.end());
+        } else if (open < t.size()) {
+            std::vector<Token> tail(t.begin() + static_cast<long>(open), t.end());
+            t.resize(open);
+            dropPhysicalAttributes(t, 3);
+            t.insert(t.end(), tail.begin(), tail.end());
+        }
+    } else if (word(0, "CREATE") && (word(1, "INDEX") || (word(1, "UNIQUE") && word(2, "INDEX")) || (word(1, "BITMAP") && word(2, "INDEX")))) {
+        if (word(1, "BITMAP")) t.erase(t.begin() + 1);
+        size_t open = 0;
+        while (open < t.size() && t[open].kind != TokenKind::LParen) ++open;
+        if (open < t.size()) dropPhysicalAttributes(t, closing(t, open) + 1);
+    } else if (word(0, "CREATE") && (word(1, "VIEW") || word(1, "FORCE") || word(1, "NOFORCE") || (word(1, "OR") && word(2, "REPLACE")))) {
+        const bool replace = word(1, "OR");
+        if (replace) t.erase(t.begin() + 1, t.begin() + 3);
+        if (word(1, "FORCE") || word(1, "NOFORCE")) t.erase(t.begin() + 1);
+        // WITH READ ONLY, WITH CHECK OPTION [CONSTRAINT name] at the end
+        for (size_t i = t.size(); i-- > 3;) {
+            if (word(i, "WITH") && (word(i + 1, "READ") || word(i + 1, "CHECK"))) {
+                t.resize(i);
+                break;
+            }
+            if (t[i].kind == TokenKind::RParen) break;
+        }
+        if (replace && word(1, "VIEW")) {
+            size_t nameEnd = 3;
+            if (nameEnd < t.size() && t[nameEnd].kind == TokenKind::Dot) nameEnd += 2;
+            std::vector<Token> create = t;
+            std::vector<Token> drop{t[0], t[1]};
+            drop[0].text = QStringLiteral("DROP");
+            drop.push_back(inserted(QStringLiteral("IF"), t[1]));
+            drop.push_back(inserted(QStringLiteral("EXISTS"), t[1]));
+            drop.insert(drop.end(), t.begin() + 2, t.begin() + static_cast<long>(std::min(nameEnd, t.size())));
+            t = drop;
+            more.push_back(create);
+        }
+    } else if (word(0, "ALTER") && word(1, "TABLE")) {
+        size_t at = 3;
+        if (word(at, "ADD") || word(at, "MODIFY") || word(at, "DROP")) {
+        } else if (at < t.size() && t[at].kind == TokenKind::Dot) {
+            at += 2;
+        }
+        if (word(at, "MODIFY"))
+            throw db::DbError::ora(3001, QStringLiteral("unimplemented feature"));
+        const bool add = word(at, "ADD");
+        const bool drop = word(at, "DROP") && at + 1 < t.size() && t[at + 1].kind == TokenKind::LParen;
+        if (add && (word(at + 1, "CONSTRAINT") || word(at + 1, "PRIMARY") || word(at + 1, "UNIQUE") || word(at + 1, "FOREIGN")
+                    || word(at + 1, "CHECK")))
+            throw db::DbError::ora(3001, QStringLiteral("unimplemented feature"));
+        if ((add || drop) && at + 1 < t.size() && t[at + 1].kind == TokenKind::LParen) {
+            // ADD (a NUMBER, b DATE) / DROP (a, b): one SQLite statement each
+            const size_t open = at + 1, close = closing(t, open);
+            std::vector<std::vector<Token>> parts(1);
+            int depth = 0;
+            for (size_t i = open + 1; i < close; ++i) {
+                if (t[i].kind == TokenKind::LParen) ++depth;
+                if (t[i].kind == TokenKind::RParen) --depth;
+                if (depth == 0 && t[i].kind == TokenKind::Comma) { parts.emplace_back(); continue; }
+                parts.back().push_back(t[i]);
+            }
+            std::vector<Token> head(t.begin(), t.begin() + static_cast<long>(at + 1));
+            if (drop) head.push_back(inserted(QStringLiteral("COLUMN"), t[at]));
+            std::vector<std::vector<Token>> all;
+            for (auto& p : parts) {
+                if (p.empty()) continue;
+                std::vector<Token> one = head;
+                p.front().spaceBefore = true;
+                one.insert(one.end(), p.begin(), p.end());
+                reshapeColumnTypes(one, head.size(), one.size());
+                all.push_back(one);
+            }
+            if (!all.empty()) {
+                t = all.front();
+                more.assign(all.begin() + 1, all.end());
+            }
+        } else if (add) {
+            reshapeColumnTypes(t, at + 1, t.size());
+        }
     }
+    return more;
 }
 
 // Token-local rewrites: names, literals and pseudo-columns.
@@ -509,6 +796,32 @@ std::vector<Token> localRewrites(const std::vector<Token>& in, const Context& ct
         const bool afterDot = i > 0 && in[i - 1].kind == TokenKind::Dot;
         const bool beforeDot = next && next->kind == TokenKind::Dot;
         const bool beforeParen = next && next->kind == TokenKind::LParen;
+        if ((t.kind == TokenKind::Word || t.kind == TokenKind::Quoted) && !afterDot && beforeDot) {
+            // [owner.]sequence.NEXTVAL / CURRVAL: the instance's sequence functions
+            const bool owned = i + 4 < in.size() && in[i + 2].kind != TokenKind::Dot && in[i + 3].kind == TokenKind::Dot
+                               && (isWordToken(in[i + 4], "NEXTVAL") || isWordToken(in[i + 4], "CURRVAL"));
+            const bool plain = i + 2 < in.size() && (isWordToken(in[i + 2], "NEXTVAL") || isWordToken(in[i + 2], "CURRVAL"));
+            if (owned || plain) {
+                const QString owner = owned ? unquoted(t).toUpper() : user;
+                const QString name = owned ? unquoted(in[i + 2]) : unquoted(t);
+                const size_t last = owned ? i + 4 : i + 2;
+                auto lit = [](const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; };
+                Token call = synthetic(TokenKind::Word,
+                                       QStringLiteral("ORA_%1(%2, %3)").arg(in[last].text, lit(owner), lit(name)), t);
+                call.rewritten = true;
+                call.original.clear();
+                for (size_t k = i; k <= last; ++k) call.original += in[k].original;
+                out.push_back(call);
+                i = last;
+                continue;
+            }
+        }
+        if (t.kind == TokenKind::Word && t.text == u"SYSDATE" && i > 0 && isWordToken(in[i - 1], "DEFAULT")) {
+            t.text = QStringLiteral("(ORA_SYSDATE())");
+            t.rewritten = true;
+            out.push_back(std::move(t));
+            continue;
+        }
         if (t.kind == TokenKind::String && t.text == u"''") {
             t = synthetic(TokenKind::Word, QStringLiteral("NULL"), t);
             t.rewritten = true;
@@ -552,26 +865,186 @@ std::vector<Token> localRewrites(const std::vector<Token>& in, const Context& ct
 
 }  // namespace
 
+namespace {
+
+// [owner.]name at t[i]; returns the index after it.
+size_t readName(const std::vector<Token>& t, size_t i, QString& owner, QString& name)
+{
+    auto nameToken = [&](size_t k) { return k < t.size() && (t[k].kind == TokenKind::Word || t[k].kind == TokenKind::Quoted); };
+    if (!nameToken(i)) throw db::DbError::ora(903, QStringLiteral("invalid table name"));
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && nameToken(i + 2)) {
+        owner = unquoted(t[i]).toUpper();
+        name = unquoted(t[i + 2]);
+        return i + 3;
+    }
+    name = unquoted(t[i]);
+    return i + 1;
+}
+
+// EXPLAIN PLAN [SET STATEMENT_ID = 'text'] [INTO [schema.]table] FOR statement
+void readExplain(const std::vector<Token>& t, const QString& sql, const Context& ctx, Translation& tr)
+{
+    const db::DbError missingKeyword = db::DbError::ora(905, QStringLiteral("missing keyword"));
+    if (t.size() < 2 || !isWordToken(t[1], "PLAN")) throw missingKeyword;
+    size_t i = 2;
+    tr.planOwner = ctx.user.toUpper();
+    tr.planTable = QStringLiteral("PLAN_TABLE");
+    if (i < t.size() && isWordToken(t[i], "SET")) {
+        if (i + 3 >= t.size() || !isWordToken(t[i + 1], "STATEMENT_ID") || t[i + 2].text != u"=" || t[i + 3].kind != TokenKind::String)
+            throw missingKeyword;
+        tr.statementId = t[i + 3].text.mid(1, t[i + 3].text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        i += 4;
+    }
+    if (i < t.size() && isWordToken(t[i], "INTO")) {
+        QString owner;
+        i = readName(t, i + 1, owner, tr.planTable);
+        if (!owner.isEmpty()) tr.planOwner = owner;
+    }
+    if (i >= t.size() || !isWordToken(t[i], "FOR")) throw missingKeyword;
+    tr.explained = i + 1 < t.size() ? sql.mid(t[i + 1].offset) : QString();
+}
+
+QString numberText(const std::vector<Token>& t, size_t& i)
+{
+    QString sign;
+    if (i < t.size() && t[i].kind == TokenKind::Op && (t[i].text == u"-" || t[i].text == u"+")) sign = t[i++].text == u"-" ? "-" : "";
+    if (i >= t.size() || t[i].kind != TokenKind::Number) throw db::DbError::ora(2, QStringLiteral("invalid number"));
+    return sign + t[i++].text;
+}
+
+// CREATE / DROP / ALTER of the objects the instance keeps as dictionary entries.
+bool readCatalog(const std::vector<Token>& t, const QString& sql, Translation& tr)
+{
+    auto word = [&](size_t k, const char* w) { return k < t.size() && isWordToken(t[k], w); };
+    CatalogStatement& c = tr.catalog;
+    size_t i = 1;
+    c.verb = t[0].text;
+    if (c.verb == u"CREATE" && word(1, "OR") && word(2, "REPLACE")) {
+        c.orReplace = true;
+        i = 3;
+    }
+    if (word(i, "PUBLIC") && c.verb != u"ALTER") {
+        c.isPublic = true;
+        ++i;
+    }
+    static const QSet<QString> types = {"SEQUENCE", "SYNONYM", "CLUSTER", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER"};
+    if (i >= t.size() || t[i].kind != TokenKind::Word || !types.contains(t[i].text)) return false;
+    c.type = t[i++].text;
+    if (c.type == u"PACKAGE" && word(i, "BODY")) {
+        c.type = QStringLiteral("PACKAGE BODY");
+        ++i;
+    }
+    if (c.verb == u"ALTER" && c.type != u"SEQUENCE") return false;
+    if (c.isPublic && c.type != u"SYNONYM") throw db::DbError::ora(905, QStringLiteral("missing keyword"));
+    c.source = sql.trimmed();
+    i = readName(t, i, c.owner, c.name);
+    if (c.type != u"PROCEDURE" && c.type != u"FUNCTION" && !c.type.startsWith(QStringLiteral("PACKAGE")) && c.type != u"TRIGGER")
+        for (const Token& k : t)
+            if (k.kind == TokenKind::Semicolon) throw db::DbError::ora(911, QStringLiteral("invalid character"));
+    if (c.name.isEmpty()) throw db::DbError::ora(903, QStringLiteral("invalid table name"));
+    if (t[i - 1].kind != TokenKind::Quoted) c.name = c.name.toUpper();
+    if (c.isPublic) c.owner = QStringLiteral("PUBLIC");
+    if (c.verb == u"DROP") return true;
+
+    if (c.type == u"SEQUENCE") {
+        while (i < t.size()) {
+            if (word(i, "START") && word(i + 1, "WITH")) { i += 2; c.options[QStringLiteral("START WITH")] = numberText(t, i); }
+            else if (word(i, "INCREMENT") && word(i + 1, "BY")) { i += 2; c.options[QStringLiteral("INCREMENT BY")] = numberText(t, i); }
+            else if (word(i, "MINVALUE")) { ++i; c.options[QStringLiteral("MINVALUE")] = numberText(t, i); }
+            else if (word(i, "MAXVALUE")) { ++i; c.options[QStringLiteral("MAXVALUE")] = numberText(t, i); }
+            else if (word(i, "CACHE")) { ++i; c.options[QStringLiteral("CACHE")] = numberText(t, i); }
+            else if (word(i, "NOCACHE")) { ++i; c.options[QStringLiteral("CACHE")] = QStringLiteral("0"); }
+            else if (word(i, "NOMINVALUE") || word(i, "NOMAXVALUE")) { c.options.remove(t[i].text.mid(2)); ++i; }
+            else if (word(i, "CYCLE") || word(i, "NOCYCLE")) { c.options[QStringLiteral("CYCLE")] = t[i].text == u"CYCLE" ? "Y" : "N"; ++i; }
+            else if (word(i, "ORDER") || word(i, "NOORDER")) { c.options[QStringLiteral("ORDER")] = t[i].text == u"ORDER" ? "Y" : "N"; ++i; }
+            else throw db::DbError::ora(933, QStringLiteral("SQL command not properly ended"));
+        }
+    } else if (c.type == u"SYNONYM") {
+        if (!word(i, "FOR")) throw db::DbError::ora(905, QStringLiteral("missing keyword"));
+        QString owner, name;
+        i = readName(t, i + 1, owner, name);
+        c.options[QStringLiteral("FOR OWNER")] = owner;
+        c.options[QStringLiteral("FOR NAME")] = t[i - 1].kind == TokenKind::Quoted ? name : name.toUpper();
+        if (i < t.size() && t[i].kind == TokenKind::Op && t[i].text == u"@" && i + 1 < t.size())
+            c.options[QStringLiteral("DB LINK")] = t[i + 1].text;
+    } else if (c.type == u"CLUSTER") {
+        if (i >= t.size() || t[i].kind != TokenKind::LParen) throw db::DbError::ora(906, QStringLiteral("missing left parenthesis"));
+        const size_t close = closing(t, i);
+        QStringList keys;
+        bool first = true;
+        for (size_t k = i + 1; k < close; ++k) {
+            if (t[k].kind == TokenKind::Comma) { first = true; continue; }
+            if (first) keys << unquoted(t[k]).toUpper();
+            first = false;
+        }
+        c.options[QStringLiteral("KEY COLUMNS")] = keys.join(u',');
+        for (size_t k = close; k + 1 < t.size(); ++k)
+            if (word(k, "HASHKEYS")) c.options[QStringLiteral("HASHKEYS")] = t[k + 1].text;
+            else if (word(k, "SIZE")) c.options[QStringLiteral("SIZE")] = t[k + 1].text;
+    } else if (c.type == u"TRIGGER") {
+        QStringList events;
+        for (; i < t.size(); ++i) {
+            if (word(i, "BEFORE") || word(i, "AFTER")) c.options[QStringLiteral("TIMING")] = t[i].text;
+            else if (word(i, "INSTEAD") && word(i + 1, "OF")) { c.options[QStringLiteral("TIMING")] = QStringLiteral("INSTEAD OF"); ++i; }
+            else if (word(i, "INSERT") || word(i, "UPDATE") || word(i, "DELETE")) events << t[i].text;
+            else if (word(i, "ON")) {
+                QString owner, table;
+                i = readName(t, i + 1, owner, table) - 1;
+                c.options[QStringLiteral("TABLE OWNER")] = owner;
+                c.options[QStringLiteral("TABLE")] = table.toUpper();
+            } else if (word(i, "FOR") && word(i + 1, "EACH") && word(i + 2, "ROW")) {
+                c.options[QStringLiteral("LEVEL")] = QStringLiteral("ROW");
+                break;
+            } else if (word(i, "BEGIN") || word(i, "DECLARE") || word(i, "WHEN") || word(i, "CALL")) {
+                break;
+            }
+        }
+        c.options[QStringLiteral("EVENT")] = events.join(QStringLiteral(" OR "));
+        if (c.options.value(QStringLiteral("TABLE")).isEmpty()) throw db::DbError::ora(905, QStringLiteral("missing keyword"));
+    } else if (c.type == u"PACKAGE") {
+        QStringList units;
+        for (size_t k = i; k + 1 < t.size(); ++k)
+            if ((word(k, "PROCEDURE") || word(k, "FUNCTION")) && t[k + 1].kind == TokenKind::Word) units << t[k + 1].text;
+        c.options[QStringLiteral("UNITS")] = units.join(u',');
+    }
+    return true;
+}
+
+}  // namespace
+
 Translation translate(const QString& oracleSql, const Context& context)
 {
     std::vector<Token> tokens = tokenize(oracleSql);
     Translation tr;
     tr.kind = kindOf(tokens);
+    if (tr.kind == StatementKind::Explain) {
+        readExplain(tokens, oracleSql, context, tr);
+        return tr;
+    }
+    if (tr.kind == StatementKind::Ddl && readCatalog(tokens, oracleSql, tr)) {
+        tr.kind = StatementKind::Catalog;
+        return tr;
+    }
     if (tr.kind == StatementKind::Invalid || tr.kind == StatementKind::Commit
         || tr.kind == StatementKind::Rollback || tr.kind == StatementKind::NoOp)
         return tr;
     for (const Token& t : tokens)
         if (t.kind == TokenKind::Semicolon) throw DbError::ora(911, QStringLiteral("invalid character"));
-    reshape(tokens);
-    const std::vector<Token> rewritten = localRewrites(tokens, context);
-    for (size_t i = 0; i + 1 < rewritten.size(); ++i) {
-        const Token& t = rewritten[i];
-        if (rewritten[i + 1].kind != TokenKind::Dot) continue;
-        if (t.kind == TokenKind::Word) tr.qualifiers << t.text;
-        if (t.kind == TokenKind::Quoted) tr.qualifiers << t.text.mid(1, t.text.size() - 2).toUpper();
-    }
-    const std::vector<Node> tree = nest(rewritten);
-    tr.sql = Emitter().level(tree).trimmed();
+    std::vector<std::vector<Token>> more = reshape(tokens);
+    auto emitStatement = [&](const std::vector<Token>& statement) {
+        const std::vector<Token> rewritten = localRewrites(statement, context);
+        for (size_t i = 0; i + 1 < rewritten.size(); ++i) {
+            const Token& t = rewritten[i];
+            if (rewritten[i + 1].kind != TokenKind::Dot) continue;
+            QString q;
+            if (t.kind == TokenKind::Word) q = t.text;
+            if (t.kind == TokenKind::Quoted) q = t.text.mid(1, t.text.size() - 2).toUpper();
+            if (!q.isEmpty() && !tr.qualifiers.contains(q)) tr.qualifiers << q;
+        }
+        return Emitter().level(nest(rewritten)).trimmed();
+    };
+    tr.sql = emitStatement(tokens);
+    for (const std::vector<Token>& statement : more) tr.followUps << emitStatement(statement);
     return tr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,26 @@ enum class StatementKind {
     NoOp,      // GRANT, REVOKE, COMMENT: commits, nothing else to do here
     Commit,
     Rollback,
+    Explain,   // EXPLAIN PLAN: the instance fills a plan table
+    Catalog,   // DDL of objects SQLite lacks, kept in the dictionary: commits first
     Invalid,   // not a statement the instance knows: ORA-00900
+};
+
+// A CREATE or DROP of a sequence, synonym, cluster or stored program,
+// objects the instance keeps as dictionary entries.
+struct CatalogStatement {
+    QString verb;      // CREATE, DROP, ALTER
+    QString type;      // SEQUENCE, SYNONYM, CLUSTER, PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TRIGGER
+    QString owner;     // upper case; empty: the login's schema
+    QString name;      // upper case
+    bool orReplace = false;
+    bool isPublic = false;
+    // SEQUENCE: START WITH, INCREMENT BY, MINVALUE, MAXVALUE, CACHE (numbers
+    // as written), CYCLE, ORDER ("Y"/"N"). SYNONYM: FOR OWNER, FOR NAME.
+    // TRIGGER: TIMING, EVENT, TABLE OWNER, TABLE, LEVEL (ROW or STATEMENT).
+    // CLUSTER: KEY COLUMNS.
+    QMap<QString, QString> options;
+    QString source;    // the statement as written
 };
 
 struct Context {
@@ -55,6 +75,13 @@ struct Translation {
     // only schemas named here may be used, as unqualified names stay in
     // the login's schema.
     QStringList qualifiers;
+    // Explain: the statement to explain (Oracle text), the plan's
+    // STATEMENT_ID (null when not set) and the plan table, upper case.
+    QString explained;
+    QString statementId;
+    QString planOwner, planTable;
+    CatalogStatement catalog;  // Catalog
+    QStringList followUps;     // SQLite statements to run after sql, as one statement
 };
 
 // Translates one Oracle statement. Throws DbError for Oracle errors found
@@ -65,7 +92,9 @@ inline QString rewrite(const QString& oracleSql, const Context& context)
     return translate(oracleSql, context).sql;
 }
 
-// Splits a script into statements at ";" outside literals and comments.
+// Splits a script into statements at ";" outside literals and comments; a
+// stored program (CREATE PROCEDURE, FUNCTION, PACKAGE, TRIGGER) runs up to a
+// line holding only "/", as in SQL*Plus.
 QStringList splitScript(const QString& script);
 
 }  // namespace sirol::sim

@@ -3,12 +3,19 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "common/db/error.h"
+#include "sim/dialect.h"
+
 namespace sirol::sim {
+
+using db::DbError;
 
 bool isDictionaryView(const QString& upperName)
 {
     static const QSet<QString> views = {"DUAL", "ALL_USERS", "ALL_TABLES", "ALL_ALL_TABLES", "ALL_TAB_COLUMNS",
-                                        "USER_TABLES", "USER_TAB_COLUMNS", "TAB"};
+                                        "USER_TABLES", "USER_TAB_COLUMNS", "TAB", "ALL_INDEXES", "ALL_IND_COLUMNS",
+                                        "ALL_VIEWS", "ALL_UPDATABLE_COLUMNS", "ALL_SYNONYMS", "ALL_SEQUENCES",
+                                        "ALL_CLUSTERS", "ALL_PROCEDURES", "ALL_OBJECTS", "ALL_TRIGGERS"};
     return views.contains(upperName);
 }
 
@@ -29,17 +36,19 @@ QString tablesOf(const SchemaRef& s, bool withOwner)
              QLatin1String(userObjects));
 }
 
-QString columnsOf(const SchemaRef& s, bool withOwner)
+QString viewsOf(const SchemaRef& s, bool)
 {
-    return QStringLiteral("SELECT %1m.name AS TABLE_NAME, c.name AS COLUMN_NAME, "
-                          "ORA_TYPE(c.type, 'TYPE') AS DATA_TYPE, ORA_TYPE(c.type, 'LENGTH') AS DATA_LENGTH, "
-                          "ORA_TYPE(c.type, 'PRECISION') AS DATA_PRECISION, ORA_TYPE(c.type, 'SCALE') AS DATA_SCALE, "
-                          "CASE WHEN c.\"notnull\" OR c.pk > 0 THEN 'N' ELSE 'Y' END AS NULLABLE, "
-                          "c.cid + 1 AS COLUMN_ID "
-                          "FROM %2.sqlite_master m JOIN pragma_table_info(m.name, %3) c "
-                          "WHERE m.type IN ('table', 'view') AND m.name %4")
-        .arg(withOwner ? literal(s.owner) + QStringLiteral(" AS OWNER, ") : QString(), quoted(s.database),
-             literal(s.database), QLatin1String(userObjects));
+    return QStringLiteral("SELECT %1 AS OWNER, name AS VIEW_NAME, length(TEXT) AS TEXT_LENGTH, TEXT FROM "
+                          "(SELECT name, substr(sql, instr(upper(sql), ' AS ') + 4) AS TEXT FROM %2.sqlite_master WHERE type = 'view')")
+        .arg(literal(s.owner), quoted(s.database));
+}
+
+QString objectsOf(const SchemaRef& s, bool)
+{
+    return QStringLiteral("SELECT %1 AS OWNER, m.name AS OBJECT_NAME, upper(m.type) AS OBJECT_TYPE, m.rootpage AS OBJECT_ID, "
+                          "u.CREATED AS CREATED FROM %2.sqlite_master m LEFT JOIN SYS.USERS u ON u.USERNAME = %1 "
+                          "WHERE m.type IN ('table', 'view') AND m.name %3")
+        .arg(literal(s.owner), quoted(s.database), QLatin1String(userObjects));
 }
 
 QString unionOf(const std::vector<SchemaRef>& schemas, QString (*part)(const SchemaRef&, bool))
@@ -60,17 +69,65 @@ QStringList dictionaryViews(const std::vector<SchemaRef>& schemas)
     auto view = [&](const char* name, const QString& body) {
         out << QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(QLatin1String(name), body);
     };
+    const QString tablespace = QStringLiteral("CASE %1 WHEN 'SYSTEM' THEN 'SYSTEM' ELSE 'USERS' END");
+    const QString columns = QStringLiteral(
+        "SELECT %1TABLE_NAME, COLUMN_NAME, ORA_TYPE(DECLARED, 'TYPE') AS DATA_TYPE, ORA_TYPE(DECLARED, 'LENGTH') AS DATA_LENGTH, "
+        "ORA_TYPE(DECLARED, 'PRECISION') AS DATA_PRECISION, ORA_TYPE(DECLARED, 'SCALE') AS DATA_SCALE, "
+        "CASE WHEN NOT_NULL THEN 'N' ELSE 'Y' END AS NULLABLE, COLUMN_ID FROM \"ORA$COLUMNS\"%2");
     view("DUAL", QStringLiteral("SELECT 'X' AS DUMMY"));
     view("ALL_USERS", QStringLiteral("SELECT USERNAME, USER_ID, CREATED FROM SYS.USERS"));
     view("ALL_TABLES", unionOf(schemas, tablesOf));
     view("ALL_ALL_TABLES", unionOf(schemas, tablesOf));
-    view("ALL_TAB_COLUMNS", unionOf(schemas, columnsOf));
+    view("ALL_TAB_COLUMNS", columns.arg(QStringLiteral("OWNER, "), QString()));
+    view("ALL_UPDATABLE_COLUMNS",
+         QStringLiteral("SELECT OWNER, TABLE_NAME, COLUMN_NAME, CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS UPDATABLE, "
+                        "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS INSERTABLE, "
+                        "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS DELETABLE FROM \"ORA$COLUMNS\""));
+    view("ALL_INDEXES", QStringLiteral("SELECT OWNER, INDEX_NAME, 'NORMAL' AS INDEX_TYPE, TABLE_OWNER, TABLE_NAME, "
+                                       "'TABLE' AS TABLE_TYPE, UNIQUENESS, 'DISABLED' AS COMPRESSION, %1 AS TABLESPACE_NAME, "
+                                       "'VALID' AS STATUS, NULL AS NUM_ROWS, NULL AS LAST_ANALYZED FROM \"ORA$INDEXES\"")
+                            .arg(tablespace.arg(QStringLiteral("OWNER"))));
+    view("ALL_IND_COLUMNS", QStringLiteral("SELECT INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, "
+                                           "'ASC' AS DESCEND FROM \"ORA$IND_COLUMNS\""));
+    view("ALL_VIEWS", unionOf(schemas, viewsOf));
+    view("ALL_SYNONYMS", QStringLiteral("SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM SYS.SYNONYMS"));
+    view("ALL_SEQUENCES", QStringLiteral("SELECT SEQUENCE_OWNER, SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
+                                         "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM SYS.SEQUENCES"));
+    view("ALL_CLUSTERS", QStringLiteral("SELECT OWNER, CLUSTER_NAME, %1 AS TABLESPACE_NAME, KEY_SIZE, CLUSTER_TYPE, "
+                                        "CASE CLUSTER_TYPE WHEN 'HASH' THEN 'HASH' END AS FUNCTION, HASHKEYS, 'N' AS CACHE "
+                                        "FROM SYS.CLUSTERS")
+                             .arg(tablespace.arg(QStringLiteral("OWNER"))));
+    const QString procedureFlags = QStringLiteral("'NO' AS AGGREGATE, 'NO' AS PIPELINED, 'NO' AS PARALLEL, 'NO' AS INTERFACE, "
+                                                  "'NO' AS DETERMINISTIC, 'DEFINER' AS AUTHID");
+    view("ALL_PROCEDURES",
+         QStringLiteral("SELECT OWNER, OBJECT_NAME, NULL AS PROCEDURE_NAME, CASE OBJECT_TYPE WHEN 'PACKAGE' THEN 0 ELSE 1 END "
+                        "AS SUBPROGRAM_ID, OBJECT_TYPE, %1 FROM SYS.PROGRAMS WHERE OBJECT_TYPE IN ('PROCEDURE', 'FUNCTION', 'PACKAGE') "
+                        "UNION ALL SELECT OWNER, OBJECT_NAME, PROCEDURE_NAME, SUBPROGRAM_ID, 'PACKAGE' AS OBJECT_TYPE, %1 "
+                        "FROM SYS.PROGRAM_UNITS")
+             .arg(procedureFlags));
+    view("ALL_OBJECTS",
+         QStringLiteral("SELECT OWNER, OBJECT_NAME, NULL AS SUBOBJECT_NAME, OBJECT_ID, OBJECT_ID AS DATA_OBJECT_ID, OBJECT_TYPE, "
+                        "CREATED, CREATED AS LAST_DDL_TIME, CREATED AS TIMESTAMP, 'VALID' AS STATUS, 'N' AS TEMPORARY, "
+                        "'N' AS GENERATED, 'N' AS SECONDARY FROM (%1 "
+                        "UNION ALL SELECT OWNER, INDEX_NAME, 'INDEX', NULL, NULL FROM \"ORA$INDEXES\" "
+                        "UNION ALL SELECT SEQUENCE_OWNER, SEQUENCE_NAME, 'SEQUENCE', 100000 + rowid, CREATED FROM SYS.SEQUENCES "
+                        "UNION ALL SELECT OWNER, SYNONYM_NAME, 'SYNONYM', 200000 + rowid, CREATED FROM SYS.SYNONYMS "
+                        "UNION ALL SELECT OWNER, CLUSTER_NAME, 'CLUSTER', 300000 + rowid, CREATED FROM SYS.CLUSTERS "
+                        "UNION ALL SELECT OWNER, OBJECT_NAME, OBJECT_TYPE, 400000 + rowid, CREATED FROM SYS.PROGRAMS "
+                        "UNION ALL SELECT OWNER, TRIGGER_NAME, 'TRIGGER', 500000 + rowid, CREATED FROM SYS.TRIGGERS)")
+             .arg(unionOf(schemas, objectsOf)));
+    view("ALL_TRIGGERS",
+         QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, 'TABLE' AS BASE_OBJECT_TYPE, "
+                        "TABLE_NAME, NULL AS COLUMN_NAME, 'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, "
+                        "NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, 'PL/SQL' AS ACTION_TYPE, TRIGGER_BODY FROM SYS.TRIGGERS"));
     if (own) {
         view("USER_TABLES", tablesOf(*own, false));
-        view("USER_TAB_COLUMNS", columnsOf(*own, false));
+        view("USER_TAB_COLUMNS", columns.arg(QString(), QStringLiteral(" WHERE OWNER = %1").arg(literal(own->owner))));
         view("TAB", QStringLiteral("SELECT name AS TNAME, upper(type) AS TABTYPE, NULL AS CLUSTERID "
-                                   "FROM main.sqlite_master WHERE type IN ('table', 'view') AND name %1")
-                        .arg(QLatin1String(userObjects)));
+                                   "FROM main.sqlite_master WHERE type IN ('table', 'view') AND name %1 "
+                                   "UNION ALL SELECT SYNONYM_NAME, 'SYNONYM', NULL FROM SYS.SYNONYMS WHERE OWNER = %2 "
+                                   "UNION ALL SELECT CLUSTER_NAME, 'CLUSTER', NULL FROM SYS.CLUSTERS WHERE OWNER = %2")
+                        .arg(QLatin1String(userObjects), literal(own->owner)));
     }
     return out;
 }
@@ -112,6 +169,75 @@ OracleType oracleType(const QString& declared)
         t = {base, 0, -1, -1};
     }
     return t;
+}
+
+namespace {
+
+QString nameOf(const Node& n)
+{
+    if (n.token.kind == TokenKind::Quoted) return n.token.text.mid(1, n.token.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return n.token.text;
+}
+
+QStringList columnsOf(const Node& group)
+{
+    QStringList cols;
+    bool first = true;
+    for (const Node& n : group.children) {
+        if (n.token.kind == TokenKind::Comma) { first = true; continue; }
+        if (first) cols << nameOf(n).toUpper();
+        first = false;
+    }
+    return cols;
+}
+
+}  // namespace
+
+std::vector<KeyConstraint> keyConstraints(const QString& createSql)
+{
+    std::vector<KeyConstraint> out;
+    std::vector<Node> tree;
+    try {
+        tree = nest(tokenize(createSql));
+    } catch (const DbError&) {
+        return out;
+    }
+    const Node* body = nullptr;
+    for (const Node& n : tree)
+        if (n.isGroup()) { body = &n; break; }
+    if (!body) return out;
+    std::vector<std::vector<const Node*>> parts(1);
+    for (const Node& n : body->children) {
+        if (n.token.kind == TokenKind::Comma) parts.emplace_back();
+        else parts.back().push_back(&n);
+    }
+    auto isWord = [](const Node* n, const char* w) {
+        return n->token.kind == TokenKind::Word && n->token.text == QLatin1String(w);
+    };
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        const bool tableLevel = isWord(part[0], "CONSTRAINT") || isWord(part[0], "PRIMARY") || isWord(part[0], "UNIQUE");
+        QString pending;
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (isWord(part[i], "CONSTRAINT") && i + 1 < part.size()) {
+                pending = nameOf(*part[++i]);
+            } else if (isWord(part[i], "PRIMARY") || isWord(part[i], "UNIQUE")) {
+                KeyConstraint c{pending, {}};
+                if (tableLevel) {
+                    for (size_t j = i + 1; j < part.size(); ++j)
+                        if (part[j]->isGroup()) { c.columns = columnsOf(*part[j]); break; }
+                } else {
+                    c.columns << nameOf(*part[0]).toUpper();
+                }
+                out.push_back(c);
+                pending.clear();
+            } else if (isWord(part[i], "NOT") || isWord(part[i], "CHECK") || isWord(part[i], "REFERENCES")
+                       || isWord(part[i], "DEFAULT")) {
+                pending.clear();
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace sirol::sim

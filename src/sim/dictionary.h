@@ -31,4 +31,12 @@ struct OracleType {
 };
 OracleType oracleType(const QString& declared);
 
+// PRIMARY KEY and UNIQUE constraints as a CREATE TABLE text declares them,
+// in the order SQLite numbers their indexes.
+struct KeyConstraint {
+    QString name;  // upper case as written; empty when unnamed
+    QStringList columns;
+};
+std::vector<KeyConstraint> keyConstraints(const QString& createSql);
+
 }  // namespace sirol::sim

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "sim/dialect.h"
+#include "sim/dictionary.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -19,77 +20,6 @@ QString quotedPath(const QStringList& parts)
     QStringList q;
     for (const QString& p : parts) q << u'"' + p + u'"';
     return q.join(u'.');
-}
-
-QString nameOf(const Node& n)
-{
-    if (n.token.kind == TokenKind::Quoted) return n.token.text.mid(1, n.token.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return n.token.text;
-}
-
-QStringList columnsOf(const Node& group)
-{
-    QStringList cols;
-    bool first = true;
-    for (const Node& n : group.children) {
-        if (n.token.kind == TokenKind::Comma) { first = true; continue; }
-        if (first) cols << nameOf(n).toUpper();
-        first = false;
-    }
-    return cols;
-}
-
-struct Constraint {
-    QString name;
-    QStringList columns;
-};
-
-// PRIMARY KEY and UNIQUE constraints as the CREATE TABLE text declares them.
-std::vector<Constraint> keyConstraints(const QString& createSql)
-{
-    std::vector<Constraint> out;
-    std::vector<Node> tree;
-    try {
-        tree = nest(tokenize(createSql));
-    } catch (const DbError&) {
-        return out;
-    }
-    const Node* body = nullptr;
-    for (const Node& n : tree)
-        if (n.isGroup()) { body = &n; break; }
-    if (!body) return out;
-    std::vector<std::vector<const Node*>> parts(1);
-    for (const Node& n : body->children) {
-        if (n.token.kind == TokenKind::Comma) parts.emplace_back();
-        else parts.back().push_back(&n);
-    }
-    auto isWord = [](const Node* n, const char* w) {
-        return n->token.kind == TokenKind::Word && n->token.text == QLatin1String(w);
-    };
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        const bool tableLevel = isWord(part[0], "CONSTRAINT") || isWord(part[0], "PRIMARY") || isWord(part[0], "UNIQUE");
-        QString pending;
-        for (size_t i = 0; i < part.size(); ++i) {
-            if (isWord(part[i], "CONSTRAINT") && i + 1 < part.size()) {
-                pending = nameOf(*part[++i]);
-            } else if (isWord(part[i], "PRIMARY") || isWord(part[i], "UNIQUE")) {
-                Constraint c{pending, {}};
-                if (tableLevel) {
-                    for (size_t j = i + 1; j < part.size(); ++j)
-                        if (part[j]->isGroup()) { c.columns = columnsOf(*part[j]); break; }
-                } else {
-                    c.columns << nameOf(*part[0]).toUpper();
-                }
-                out.push_back(c);
-                pending.clear();
-            } else if (isWord(part[i], "NOT") || isWord(part[i], "CHECK") || isWord(part[i], "REFERENCES")
-                       || isWord(part[i], "DEFAULT")) {
-                pending.clear();
-            }
-        }
-    }
-    return out;
 }
 
 QStringList queryColumn(sqlite3* db, const QString& sql, const QStringList& binds)
@@ -135,7 +65,7 @@ QString uniqueName(Connection& c, const QString& database, const QString& table,
         {table});
     int unnamed = 0;
     if (!create.isEmpty())
-        for (const Constraint& k : keyConstraints(create.front())) {
+        for (const KeyConstraint& k : keyConstraints(create.front())) {
             if (k.name.isEmpty()) ++unnamed;
             if (sameColumns(k.columns, columns) && !k.name.isEmpty()) return k.name.toUpper();
         }

@@ -2,6 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <variant>
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -209,6 +214,374 @@ void fnType(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_int(ctx, n);
 }
 
+// ---- dates and format models ---------------------------------------------
+
+const QRegularExpression& dateForm()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2}))?$"));
+    return re;
+}
+
+std::optional<QDateTime> dateOf(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
+    const auto m = dateForm().match(textOf(v));
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid()) return std::nullopt;
+    return QDateTime(d, t);
+}
+
+void resultDate(sqlite3_context* ctx, const QDateTime& dt)
+{
+    resultText(ctx, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void error(sqlite3_context* ctx, int code, const char* text)
+{
+    const QByteArray m = QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(QLatin1String(text)).toUtf8();
+    sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
+}
+
+const char* const monthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                                  "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const dayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+
+// The elements of a date format model, longest first.
+const QStringList& dateElements()
+{
+    static const QStringList e = {"SYYYY", "YYYY", "RRRR", "MONTH", "HH24", "HH12", "YYY", "DDD", "DAY", "MON", "YY", "RR",
+                                  "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "A.M.", "P.M.", "Q", "D", "Y", "J"};
+    return e;
+}
+
+// Oracle's case rule: "MON" gives JAN, "Mon" Jan, "mon" jan.
+QString cased(const QString& word, const QString& element)
+{
+    if (element.size() > 1 && element[0].isUpper() && element[1].isLower()) return word.left(1).toUpper() + word.mid(1).toLower();
+    if (element[0].isLower()) return word.toLower();
+    return word;
+}
+
+std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
+{
+    QString out;
+    bool fm = false;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    auto num = [&](long long v, int width) { return fm ? QString::number(v) : QString::number(v).rightJustified(width, u'0'); };
+    for (qsizetype i = 0; i < format.size();) {
+        const QString rest = format.mid(i).toUpper();
+        if (rest.startsWith(QStringLiteral("FM"))) { fm = !fm; i += 2; continue; }
+        if (format[i] == u'"') {
+            const qsizetype end = format.indexOf(u'"', i + 1);
+            if (end < 0) return std::nullopt;
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        QString element;
+        for (const QString& e : dateElements())
+            if (rest.startsWith(e)) { element = e; break; }
+        if (element.isEmpty()) {
+            if (format[i].isLetterOrNumber()) return std::nullopt;
+            out += format[i++];
+            continue;
+        }
+        const QString written = format.mid(i, element.size());
+        i += element.size();
+        if (element == u"YYYY" || element == u"RRRR" || element == u"SYYYY") out += num(d.year(), 4);
+        else if (element == u"YYY") out += num(d.year() % 1000, 3);
+        else if (element == u"YY" || element == u"RR") out += num(d.year() % 100, 2);
+        else if (element == u"Y") out += QString::number(d.year() % 10);
+        else if (element == u"Q") out += QString::number((d.month() - 1) / 3 + 1);
+        else if (element == u"MM") out += num(d.month(), 2);
+        else if (element == u"MONTH") {
+            const QString m = cased(QLatin1String(monthNames[d.month() - 1]), written);
+            out += fm ? m : m.leftJustified(9);
+        } else if (element == u"MON") out += cased(QLatin1String(monthNames[d.month() - 1]).left(3), written);
+        else if (element == u"DDD") out += num(d.dayOfYear(), 3);
+        else if (element == u"DD") out += num(d.day(), 2);
+        else if (element == u"D") out += QString::number(d.dayOfWeek() % 7 + 1);
+        else if (element == u"DAY") {
+            const QString n = cased(QLatin1String(dayNames[d.dayOfWeek() % 7]), written);
+            out += fm ? n : n.leftJustified(9);
+        } else if (element == u"DY") out += cased(QLatin1String(dayNames[d.dayOfWeek() % 7]).left(3), written);
+        else if (element == u"HH24") out += num(t.hour(), 2);
+        else if (element == u"HH" || element == u"HH12") out += num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
+        else if (element == u"MI") out += num(t.minute(), 2);
+        else if (element == u"SS") out += num(t.second(), 2);
+        else if (element == u"AM" || element == u"PM") out += cased(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), written);
+        else if (element == u"A.M." || element == u"P.M.") out += cased(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), written);
+        else if (element == u"J") out += QString::number(d.toJulianDay());
+    }
+    return out;
+}
+
+// Reads text by a date format model; an Oracle error code on failure.
+std::variant<QDateTime, int> parseDate(const QString& text, const QString& format)
+{
+    const QDate today = sirol::clock().now().date();
+    int year = today.year(), month = today.month(), day = 1, hour = 0, minute = 0, second = 0;
+    bool pm = false, twelve = false;
+    qsizetype at = 0;
+    auto skipBlanks = [&] { while (at < text.size() && text[at].isSpace()) ++at; };
+    auto digits = [&](int most) -> std::optional<int> {
+        skipBlanks();
+        qsizetype end = at;
+        while (end < text.size() && end - at < most && text[end].isDigit()) ++end;
+        if (end == at) return std::nullopt;
+        const int v = text.mid(at, end - at).toInt();
+        at = end;
+        return v;
+    };
+    const QString upper = text.toUpper();
+    for (qsizetype i = 0; i < format.size();) {
+        const QString rest = format.mid(i).toUpper();
+        if (rest.startsWith(QStringLiteral("FM")) || rest.startsWith(QStringLiteral("FX"))) { i += 2; continue; }
+        QString element;
+        for (const QString& e : dateElements())
+            if (rest.startsWith(e)) { element = e; break; }
+        if (element.isEmpty()) {
+            if (format[i] == u'"') {
+                const qsizetype end = format.indexOf(u'"', i + 1);
+                const QString lit = format.mid(i + 1, end - i - 1);
+                if (!upper.mid(at).startsWith(lit.toUpper())) return 1861;
+                at += lit.size();
+                i = end < 0 ? format.size() : end + 1;
+                continue;
+            }
+            skipBlanks();
+            if (at < text.size() && !text[at].isLetterOrNumber()) ++at;
+            ++i;
+            continue;
+        }
+        i += element.size();
+        if (element == u"MONTH" || element == u"MON") {
+            skipBlanks();
+            int found = -1;
+            for (int m = 0; m < 12 && found < 0; ++m) {
+                const QString full = QLatin1String(monthNames[m]);
+                if (upper.mid(at).startsWith(full)) { found = m; at += full.size(); }
+                else if (upper.mid(at).startsWith(full.left(3))) { found = m; at += 3; }
+            }
+            if (found < 0) return 1843;
+            month = found + 1;
+            continue;
+        }
+        if (element == u"DAY" || element == u"DY") {
+            skipBlanks();
+            while (at < text.size() && text[at].isLetter()) ++at;
+            continue;
+        }
+        if (element == u"AM" || element == u"PM" || element == u"A.M." || element == u"P.M.") {
+            skipBlanks();
+            pm = upper.mid(at).startsWith(u'P');
+            at += element.size();
+            continue;
+        }
+        const int width = element == u"YYYY" || element == u"RRRR" || element == u"SYYYY" ? 4
+                          : element == u"DDD" || element == u"YYY" ? 3 : element == u"J" ? 7 : element.size() == 1 ? 1 : 2;
+        const std::optional<int> v = digits(element == u"RR" || element == u"YY" ? 4 : width);
+        if (!v) return 1858;
+        if (element == u"YYYY" || element == u"SYYYY") year = *v;
+        else if (element == u"RRRR" || element == u"RR") year = *v >= 100 ? *v : (*v < 50 ? 2000 + *v : 1900 + *v);
+        else if (element == u"YY") year = *v >= 100 ? *v : today.year() / 100 * 100 + *v;
+        else if (element == u"MM") { if (*v < 1 || *v > 12) return 1843; month = *v; }
+        else if (element == u"DD") day = *v;
+        else if (element == u"HH24") { if (*v > 23) return 1850; hour = *v; }
+        else if (element == u"HH" || element == u"HH12") { if (*v < 1 || *v > 12) return 1849; hour = *v; twelve = true; }
+        else if (element == u"MI") { if (*v > 59) return 1851; minute = *v; }
+        else if (element == u"SS") { if (*v > 59) return 1852; second = *v; }
+    }
+    skipBlanks();
+    if (at < text.size()) return 1830;
+    if (twelve) hour = hour % 12 + (pm ? 12 : 0);
+    const QDate d(year, month, 1);
+    if (day < 1 || day > d.daysInMonth()) return 1847;
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+const char* dateError(int code)
+{
+    switch (code) {
+    case 1843: return "not a valid month";
+    case 1847: return "day of month must be between 1 and last day of month";
+    case 1849: return "hour must be between 1 and 12";
+    case 1850: return "hour must be between 0 and 23";
+    case 1851: return "minutes must be between 0 and 59";
+    case 1852: return "seconds must be between 0 and 59";
+    case 1858: return "a non-numeric character was found where a numeric was expected";
+    case 1830: return "date format picture ends before converting entire input string";
+    default: return "literal does not match format string";
+    }
+}
+
+// A number by a format model such as 999,990.00, FM9999, $9,999.99.
+std::optional<QString> formatNumberModel(double value, QString format)
+{
+    bool fm = false;
+    if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) { fm = true; format = format.mid(2); }
+    bool dollar = format.contains(u'$');
+    format.remove(u'$');
+    const QString upper = format.toUpper();
+    const qsizetype point = std::max(upper.indexOf(u'.'), upper.indexOf(u'D'));
+    const QString intPart = point < 0 ? upper : upper.left(point);
+    const QString fracPart = point < 0 ? QString() : upper.mid(point + 1);
+    for (QChar c : intPart + fracPart)
+        if (c != u'9' && c != u'0' && c != u',' && c != u'G') return std::nullopt;
+    const int decimals = static_cast<int>(fracPart.size());
+    const bool negative = value < 0;
+    const double scaled = std::round(std::fabs(value) * std::pow(10.0, decimals));
+    QString digits = QString::number(scaled, 'f', 0);
+    if (digits.size() <= decimals) digits = digits.rightJustified(decimals + 1, u'0');
+    QString intDigits = digits.left(digits.size() - decimals);
+    const QString fracDigits = digits.right(decimals);
+    const int intSlots = static_cast<int>(intPart.count(u'9') + intPart.count(u'0'));
+    if (intDigits == u"0") intDigits.clear();
+    if (intDigits.size() > intSlots) return QString(format.size() + 2 + (dollar ? 1 : 0), u'#');
+    QString body;
+    qsizetype k = intDigits.size() - 1;
+    const qsizetype firstZero = intPart.indexOf(u'0');
+    for (qsizetype f = intPart.size() - 1; f >= 0; --f) {
+        const QChar c = intPart[f];
+        if (c == u'9' || c == u'0') {
+            if (k >= 0) body.prepend(intDigits[k--]);
+            else if (c == u'0' || (firstZero >= 0 && f > firstZero) || (f == intPart.size() - 1 && decimals == 0)) body.prepend(u'0');
+            else body.prepend(u' ');
+        } else {
+            body.prepend(k >= 0 || (firstZero >= 0 && f > firstZero) ? QStringLiteral(",") : QStringLiteral(" "));
+        }
+    }
+    if (point >= 0) body += u'.' + fracDigits;
+    const qsizetype firstNonBlank = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
+    QString lead = body.left(firstNonBlank < 0 ? body.size() : firstNonBlank);
+    QString rest = body.mid(lead.size());
+    QString sign = negative ? QStringLiteral("-") : QStringLiteral(" ");
+    if (dollar) rest.prepend(u'$');
+    QString out = lead + sign + rest;
+    if (fm) out = (negative ? QStringLiteral("-") : QString()) + rest;
+    return out;
+}
+
+void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const QString format = argc > 1 ? textOf(argv[1]) : QString();
+    if (const auto dt = dateOf(argv[0])) {
+        const auto s = formatDate(*dt, format.isEmpty() ? QStringLiteral("DD-MON-RR") : format);
+        if (!s) return error(ctx, 1821, "date format not recognized");
+        return resultText(ctx, *s);
+    }
+    if (format.isEmpty()) return resultText(ctx, textOf(argv[0]));
+    bool ok = isNumeric(argv[0]);
+    const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
+    if (!ok) return error(ctx, 1722, "invalid number");
+    const auto s = formatNumberModel(v, format);
+    if (!s) return error(ctx, 1481, "invalid number format model");
+    resultText(ctx, *s);
+}
+
+void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    if (const auto dt = dateOf(argv[0]); dt && argc == 1) return resultDate(ctx, *dt);
+    const QString format = argc > 1 ? textOf(argv[1]) : QStringLiteral("DD-MON-RR");
+    const auto r = parseDate(textOf(argv[0]).trimmed(), format);
+    if (const int* code = std::get_if<int>(&r)) return error(ctx, *code, dateError(*code));
+    resultDate(ctx, std::get<QDateTime>(r));
+}
+
+void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    if (isNumeric(argv[0])) return sqlite3_result_value(ctx, argv[0]);
+    QString s = textOf(argv[0]).trimmed();
+    s.remove(u',');
+    s.remove(u'$');
+    bool ok = false;
+    const long long n = s.toLongLong(&ok);
+    if (ok) return sqlite3_result_int64(ctx, n);
+    const double d = s.toDouble(&ok);
+    if (!ok) return error(ctx, 1722, "invalid number");
+    sqlite3_result_double(ctx, d);
+}
+
+// TRUNC and ROUND of a date to a format unit; round says which.
+QDateTime dateUnit(const QDateTime& dt, const QString& unit, bool round)
+{
+    const QDate d = dt.date();
+    const QString u = unit.toUpper();
+    if (u == u"YYYY" || u == u"YEAR" || u == u"Y" || u == u"YY" || u == u"RR" || u == u"SYYYY" || u == u"RRRR")
+        return QDateTime(QDate(d.year() + (round && d.month() >= 7 ? 1 : 0), 1, 1), QTime(0, 0));
+    if (u == u"Q") {
+        const int first = (d.month() - 1) / 3 * 3 + 1;
+        const QDate start(d.year(), first, 1);
+        return QDateTime(round && (d.month() - first > 1 || (d.month() - first == 1 && d.day() >= 16)) ? start.addMonths(3) : start, QTime(0, 0));
+    }
+    if (u == u"MM" || u == u"MON" || u == u"MONTH" || u == u"RM")
+        return QDateTime(QDate(d.year(), d.month(), 1).addMonths(round && d.day() >= 16 ? 1 : 0), QTime(0, 0));
+    if (u == u"D" || u == u"DY" || u == u"DAY") {
+        const QDate start = d.addDays(-(d.dayOfWeek() % 7));
+        return QDateTime(round && (d.dayOfWeek() % 7 > 3 || (d.dayOfWeek() % 7 == 3 && dt.time().hour() >= 12)) ? start.addDays(7) : start, QTime(0, 0));
+    }
+    if (u == u"HH" || u == u"HH24" || u == u"HH12")
+        return QDateTime(d, QTime(dt.time().hour(), 0)).addSecs(round && dt.time().minute() >= 30 ? 3600 : 0);
+    if (u == u"MI") return QDateTime(d, QTime(dt.time().hour(), dt.time().minute())).addSecs(round && dt.time().second() >= 30 ? 60 : 0);
+    return QDateTime(round && dt.time().hour() >= 12 ? d.addDays(1) : d, QTime(0, 0));
+}
+
+void roundOrTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) return sqlite3_result_null(ctx);
+    if (const auto dt = dateOf(argv[0])) return resultDate(ctx, dateUnit(*dt, argc > 1 ? textOf(argv[1]) : QStringLiteral("DD"), round));
+    bool ok = isNumeric(argv[0]);
+    const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
+    if (!ok) return error(ctx, 1722, "invalid number");
+    const int places = argc > 1 ? static_cast<int>(sqlite3_value_int64(argv[1])) : 0;
+    const double f = std::pow(10.0, places);
+    double r = round ? std::round(v * f) / f : std::trunc(v * f) / f;
+    if (places > 0) r = QString::number(r, 'f', places).toDouble();  // 1.005 * 100 is 100.49999...
+    if (r == std::trunc(r) && std::fabs(r) < 9e18) return sqlite3_result_int64(ctx, static_cast<long long>(r));
+    sqlite3_result_double(ctx, r);
+}
+
+void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundOrTrunc(ctx, argc, argv, false); }
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) { roundOrTrunc(ctx, argc, argv, true); }
+
+void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const auto dt = dateOf(argv[0]);
+    if (!dt) return error(ctx, 1861, "literal does not match format string");
+    const QDate d = dt->date();
+    const QDate first = QDate(d.year(), d.month(), 1).addMonths(static_cast<int>(sqlite3_value_int64(argv[1])));
+    const int day = d.day() == d.daysInMonth() ? first.daysInMonth() : std::min(d.day(), first.daysInMonth());
+    resultDate(ctx, QDateTime(QDate(first.year(), first.month(), day), dt->time()));
+}
+
+void fnMonthsBetween(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const auto a = dateOf(argv[0]), b = dateOf(argv[1]);
+    if (!a || !b) return error(ctx, 1861, "literal does not match format string");
+    const QDate x = a->date(), y = b->date();
+    const double whole = (x.year() - y.year()) * 12 + (x.month() - y.month());
+    if (x.day() == y.day() || (x.day() == x.daysInMonth() && y.day() == y.daysInMonth()))
+        return sqlite3_result_int64(ctx, static_cast<long long>(whole));
+    const double seconds = (a->time().msecsSinceStartOfDay() - b->time().msecsSinceStartOfDay()) / 1000.0;
+    sqlite3_result_double(ctx, whole + (x.day() - y.day() + seconds / 86400.0) / 31.0);
+}
+
+void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const auto dt = dateOf(argv[0]);
+    if (!dt) return error(ctx, 1861, "literal does not match format string");
+    resultDate(ctx, QDateTime(QDate(dt->date().year(), dt->date().month(), dt->date().daysInMonth()), dt->time()));
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true)
@@ -234,6 +607,17 @@ void registerFunctions(sqlite3* db)
     for (int n = 2; n <= 4; ++n) add(db, "INSTR", n, fnInstr);
     add(db, "ORA_SYSDATE", 0, fnSysdate, false);
     add(db, "ORA_TYPE", 2, fnType);
+    for (int n = 1; n <= 2; ++n) {
+        add(db, "TO_CHAR", n, fnToChar);
+        add(db, "TO_DATE", n, fnToDate, false);
+        add(db, "TRUNC", n, fnTrunc);
+        add(db, "ROUND", n, fnRound);
+    }
+    add(db, "TO_NUMBER", 1, fnToNumber);
+    add(db, "TO_NUMBER", 2, fnToNumber);
+    add(db, "ADD_MONTHS", 2, fnAddMonths);
+    add(db, "MONTHS_BETWEEN", 2, fnMonthsBetween);
+    add(db, "LAST_DAY", 1, fnLastDay);
 }
 
 }  // namespace sirol::sim

@@ -119,7 +119,11 @@ void Instance::create()
         writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile f(seedFile());
     if (!f.open(QIODevice::ReadOnly)) unavailable(QStringLiteral("%1: %2").arg(seedFile(), f.errorString()));
-    seed_ = parseSeed(QString::fromUtf8(f.readAll()));
+    const QString seedText = QString::fromUtf8(f.readAll());
+    f.close();
+    const bool upgrade = seedText == previousDefaultSeedText();
+    if (upgrade) writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    seed_ = parseSeed(upgrade ? defaultSeedText() : seedText);
 
     const QString admin = folder_ + QStringLiteral("/network/admin");
     const QString tns = admin + QStringLiteral("/tnsnames.ora");
@@ -135,6 +139,20 @@ void Instance::create()
 
     Handle dictionary(dictionaryFile());
     dictionary.exec("CREATE TABLE IF NOT EXISTS USERS (USERNAME VARCHAR2(30) PRIMARY KEY, USER_ID NUMBER, CREATED DATE)");
+    // Objects SQLite has no counterpart for, kept as dictionary entries.
+    dictionary.exec(
+        "CREATE TABLE IF NOT EXISTS SEQUENCES (SEQUENCE_OWNER TEXT, SEQUENCE_NAME TEXT, MIN_VALUE, MAX_VALUE, INCREMENT_BY INTEGER, "
+        "CYCLE_FLAG TEXT, ORDER_FLAG TEXT, CACHE_SIZE INTEGER, LAST_NUMBER INTEGER, CREATED DATE, "
+        "PRIMARY KEY (SEQUENCE_OWNER, SEQUENCE_NAME));"
+        "CREATE TABLE IF NOT EXISTS SYNONYMS (OWNER TEXT, SYNONYM_NAME TEXT, TABLE_OWNER TEXT, TABLE_NAME TEXT, DB_LINK TEXT, "
+        "CREATED DATE, PRIMARY KEY (OWNER, SYNONYM_NAME));"
+        "CREATE TABLE IF NOT EXISTS CLUSTERS (OWNER TEXT, CLUSTER_NAME TEXT, CLUSTER_TYPE TEXT, KEY_COLUMNS TEXT, HASHKEYS INTEGER, "
+        "KEY_SIZE INTEGER, CREATED DATE, PRIMARY KEY (OWNER, CLUSTER_NAME));"
+        "CREATE TABLE IF NOT EXISTS PROGRAMS (OWNER TEXT, OBJECT_NAME TEXT, OBJECT_TYPE TEXT, SOURCE TEXT, CREATED DATE, "
+        "LAST_DDL_TIME DATE, PRIMARY KEY (OWNER, OBJECT_NAME, OBJECT_TYPE));"
+        "CREATE TABLE IF NOT EXISTS PROGRAM_UNITS (OWNER TEXT, OBJECT_NAME TEXT, PROCEDURE_NAME TEXT, SUBPROGRAM_ID INTEGER);"
+        "CREATE TABLE IF NOT EXISTS TRIGGERS (OWNER TEXT, TRIGGER_NAME TEXT, TRIGGER_TYPE TEXT, TRIGGERING_EVENT TEXT, "
+        "TABLE_OWNER TEXT, TABLE_NAME TEXT, TRIGGER_BODY TEXT, SOURCE TEXT, CREATED DATE, PRIMARY KEY (OWNER, TRIGGER_NAME))");
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema
@@ -145,6 +163,30 @@ void Instance::create()
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(schemaFile(u.name) + QLatin1String(suffix));
         Handle schema(schemaFile(u.name));
         fresh.push_back(&u);
+    }
+    // Users of an upgraded default seed run the statements added since.
+    std::vector<std::pair<const SeedUser*, QStringList>> work;
+    const Seed previous = parseSeed(previousDefaultSeedText());
+    for (const SeedUser& u : seed_.users) {
+        if (!known.contains(u.name)) continue;
+        const SeedUser* old = previous.find(u.name);
+        if (!upgrade || !old) continue;
+        const QStringList before = splitScript(old->sql);
+        QStringList added;
+        for (const QString& statement : splitScript(u.sql))
+            if (!before.contains(statement)) added << statement;
+        if (!added.isEmpty()) work.emplace_back(&u, added);
+    }
+    for (const auto& [u, statements] : work) {
+        const std::unique_ptr<SimSession> session = connect(*u);
+        for (const QString& statement : statements) {
+            std::vector<db::BoundParam> none;
+            try {
+                session->run(statement, none);
+            } catch (const DbError& e) {
+                unavailable(QStringLiteral("seed of %1: %2\n%3").arg(u->name, e.description(), statement));
+            }
+        }
     }
     for (const SeedUser* u : fresh) {
         {

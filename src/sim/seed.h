@@ -23,6 +23,9 @@ struct Seed {
 
 // The text written into a new instance folder.
 QString defaultSeedText();
+// The default text of earlier versions; a folder that still holds it gets
+// the current text and the statements added since.
+QString previousDefaultSeedText();
 
 // Throws DbError naming the line for a malformed seed.
 Seed parseSeed(const QString& text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -11,9 +12,11 @@
 #include "sim/procedures.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sirol::sim {
 
+class Catalog;
 class Instance;
 struct SeedUser;
 
@@ -31,9 +34,24 @@ struct Connection {
     StatementKind kind = StatementKind::Invalid;
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::unique_ptr<Catalog> catalog;
+    QString dictionaryFile;                // for the sequences' own transactions
+    sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
+    std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
 
     QString ownerOf(const QString& database) const;
+    QString databaseOf(const QString& owner) const;  // "main", the attached name, or empty when unknown
     ~Connection();
+};
+
+// Lifts the authorizer for the instance's own statements.
+struct Unguarded {
+    explicit Unguarded(Connection& c) : c(c), was(c.guarded) { c.guarded = false; }
+    ~Unguarded() { c.guarded = was; }
+    Unguarded(const Unguarded&) = delete;
+    Unguarded& operator=(const Unguarded&) = delete;
+    Connection& c;
+    bool was;
 };
 
 class SimSession final : public db::DriverSession, public ProcedureContext {
@@ -57,6 +75,12 @@ public:
 private:
     Connection& connection();
     db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds);
+    // Prepares a translated user statement under the authorizer.
+    sqlite3_stmt* prepare(const Translation& tr, const QByteArray& text);
+    void explain(const Translation& tr, std::vector<db::BoundParam>& params);
+    void runCatalog(const CatalogStatement& st);
+    void internal(const QString& sql, const QStringList& binds = {});
+    void synonymView(const QString& name, const QString& owner, const QString& table);
     void plain(const char* sql);
     void syncTransaction();
 

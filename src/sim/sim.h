@@ -15,4 +15,10 @@ std::shared_ptr<db::Driver> makeDriver(const QString& instanceFolder);
 // <per-user data folder>/demo
 QString defaultInstanceFolder();
 
+// Adds tables T00001 ... to a seed user's schema, each with an ID NUMBER(10)
+// primary key and columns - 1 further VARCHAR2(30) columns C01 ..., in one
+// transaction: a large schema for measuring dictionary listings. Creates the
+// instance folder when needed. Throws DbError.
+void generateSchema(const QString& instanceFolder, const QString& user, int tables, int columns);
+
 }  // namespace sirol::sim

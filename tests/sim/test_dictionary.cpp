@@ -24,7 +24,8 @@ TEST_F(SimDictionary, ListsUsersAndTheirTables)
     EXPECT_EQ(rows(*s, QStringLiteral("select owner, table_name, tablespace_name from all_tables where table_name = 'DEPT'")),
               QStringList({QStringLiteral("SCOTT|DEPT|USERS")}));
     EXPECT_EQ(rows(*s, QStringLiteral("select * from tab order by tname")),
-              QStringList({"BONUS|TABLE|<null>", "DEPT|TABLE|<null>", "EMP|TABLE|<null>", "SALGRADE|TABLE|<null>"}));
+              QStringList({"BONUS|TABLE|<null>", "DEPT|TABLE|<null>", "DEPT_SUMMARY|VIEW|<null>", "EMP|TABLE|<null>",
+                           "EMPLOYEES|SYNONYM|<null>", "EMP_DEPT_CLUSTER|CLUSTER|<null>", "EMP_VIEW|VIEW|<null>", "SALGRADE|TABLE|<null>"}));
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from all_tables where owner = 'SYSTEM'")), QStringLiteral("0"));
 }
 

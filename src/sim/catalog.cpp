@@ -1,0 +1,407 @@
+#include "sim/catalog.h"
+
+#include <variant>
+
+#include <sqlite3.h>
+
+#include "common/db/error.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+namespace {
+
+QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
+}
+
+void bindAll(sqlite3_stmt* st, const QStringList& binds)
+{
+    for (int i = 0; i < binds.size(); ++i) {
+        const QByteArray b = binds[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+}
+
+}  // namespace
+
+QString oracleIndexName(const QString& tableSql, const QString& sqliteName, long long rootpage)
+{
+    static const QString prefix = QStringLiteral("sqlite_autoindex_");
+    if (!sqliteName.startsWith(prefix)) return sqliteName.toUpper();
+    const qsizetype underscore = sqliteName.lastIndexOf(u'_');
+    const int n = sqliteName.mid(underscore + 1).toInt();
+    const std::vector<KeyConstraint> keys = keyConstraints(tableSql);
+    if (n >= 1 && static_cast<size_t>(n) <= keys.size() && !keys[static_cast<size_t>(n - 1)].name.isEmpty())
+        return keys[static_cast<size_t>(n - 1)].name;
+    return QStringLiteral("SYS_C%1").arg(rootpage, 7, 10, QLatin1Char('0'));
+}
+
+Catalog::Catalog(Connection& conn, std::vector<SchemaRef> schemas) : conn_(conn), schemas_(std::move(schemas))
+{
+    for (const SchemaRef& s : schemas_) {
+        SchemaCatalog c;
+        c.ref = s;
+        catalogs_.push_back(std::move(c));
+    }
+}
+
+Catalog::~Catalog()
+{
+    for (sqlite3_stmt* st : cache_) sqlite3_finalize(st);
+}
+
+sqlite3_stmt* Catalog::statement(const QString& sql)
+{
+    if (sqlite3_stmt* st = cache_.value(sql)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(conn_.db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+        != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(conn_.db));
+        sqlite3_finalize(st);
+        throw db::DbError::ora(600, QStringLiteral("internal error code, arguments: [catalog], [%1]").arg(message));
+    }
+    cache_.insert(sql, st);
+    return st;
+}
+
+std::vector<QStringList> Catalog::query(const QString& sql, const QStringList& binds)
+{
+    const Unguarded unguarded(conn_);
+    sqlite3_stmt* st = statement(sql);
+    bindAll(st, binds);
+    std::vector<QStringList> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) row << columnText(st, i);
+        out.push_back(row);
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw db::DbError::ora(600, QStringLiteral("internal error code, arguments: [catalog], [%1]")
+                                        .arg(QString::fromUtf8(sqlite3_errmsg(conn_.db))));
+    return out;
+}
+
+SchemaCatalog* Catalog::byOwner(const QString& owner)
+{
+    for (SchemaCatalog& s : catalogs_)
+        if (s.ref.owner == owner) {
+            refresh(s);
+            return &s;
+        }
+    return nullptr;
+}
+
+SchemaCatalog* Catalog::byDatabase(const QString& database)
+{
+    for (SchemaCatalog& s : catalogs_)
+        if (s.ref.database.compare(database, Qt::CaseInsensitive) == 0) {
+            refresh(s);
+            return &s;
+        }
+    return nullptr;
+}
+
+void Catalog::refresh(SchemaCatalog& s)
+{
+    const std::vector<QStringList> v = query(QStringLiteral("PRAGMA %1.schema_version").arg(quoted(s.ref.database)));
+    const long long version = v.empty() ? 0 : v.front().value(0).toLongLong();
+    if (version == s.version) return;
+    SchemaCatalog fresh;
+    fresh.ref = s.ref;
+    fresh.version = version;
+    s = std::move(fresh);
+    for (const QStringList& row : query(QStringLiteral("SELECT type, name FROM %1.sqlite_master WHERE type IN ('table', 'view') "
+                                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                                            .arg(quoted(s.ref.database)))) {
+        s.objects << row[1];
+        s.isView.insert(row[1], row[0] == u"view");
+    }
+}
+
+void Catalog::readIndexes(SchemaCatalog& s)
+{
+    refresh(s);
+    if (s.indexesRead) return;
+    QHash<QString, QString> tableSql;
+    const std::vector<QStringList> rows = query(
+        QStringLiteral("SELECT type, name, tbl_name, rootpage, sql FROM %1.sqlite_master WHERE type IN ('table', 'index')")
+            .arg(quoted(s.ref.database)));
+    for (const QStringList& row : rows)
+        if (row[0] == u"table") tableSql.insert(row[1], row[4]);
+    for (const QStringList& row : rows) {
+        if (row[0] != u"index") continue;
+        CatalogIndex index;
+        index.name = row[1];
+        index.table = row[2];
+        const bool automatic = row[4].isEmpty();
+        index.unique = automatic || row[4].trimmed().startsWith(QStringLiteral("CREATE UNIQUE"), Qt::CaseInsensitive);
+        index.oracleName = oracleIndexName(tableSql.value(row[2]), row[1], row[3].toLongLong());
+        s.bySqliteName.insert(index.name.toLower(), static_cast<int>(s.indexes.size()));
+        s.byOracleName.insert(index.oracleName, static_cast<int>(s.indexes.size()));
+        s.indexes.push_back(index);
+    }
+    s.indexesRead = true;
+}
+
+const QStringList& Catalog::indexColumns(SchemaCatalog& s, CatalogIndex& index)
+{
+    if (!index.columns) {
+        QStringList cols;
+        for (const QStringList& row : query(QStringLiteral("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno"),
+                                            {index.name, s.ref.database}))
+            cols << row[0].toUpper();
+        index.columns = cols;
+    }
+    return *index.columns;
+}
+
+std::vector<Catalog::Column> Catalog::columns(const SchemaCatalog& s, const QString& table)
+{
+    std::vector<Column> out;
+    for (const QStringList& row : query(QStringLiteral("SELECT cid, name, type, \"notnull\" OR pk > 0 FROM pragma_table_info(?, ?)"),
+                                        {table, s.ref.database}))
+        out.push_back(Column{row[1], row[2], row[3] == u"1", row[0].toInt()});
+    return out;
+}
+
+// ---- virtual tables ----------------------------------------------------
+
+namespace {
+
+using Cell = std::variant<std::monostate, long long, QString>;
+using Row = std::vector<Cell>;
+
+struct TableDef {
+    const char* name;
+    const char* declaration;  // CREATE TABLE x(...)
+    int ownerColumn, nameColumn;  // equality on these is answered directly
+    // Appends the rows of one schema; name is set when the query fixed it.
+    void (*fill)(Catalog&, SchemaCatalog&, const QString* name, std::vector<Row>&);
+};
+
+void fillColumns(Catalog& cat, SchemaCatalog& s, const QString* name, std::vector<Row>& out)
+{
+    auto one = [&](const QString& table) {
+        const auto it = s.isView.constFind(table);
+        if (it == s.isView.constEnd()) return;
+        for (const Catalog::Column& c : cat.columns(s, table))
+            out.push_back({s.ref.owner, table, c.name.toUpper(), c.declared, static_cast<long long>(c.notNull),
+                           static_cast<long long>(c.cid + 1), QString(*it ? QStringLiteral("VIEW") : QStringLiteral("TABLE"))});
+    };
+    if (name) one(*name);
+    else
+        for (const QString& t : s.objects) one(t);
+}
+
+void fillIndexes(Catalog& cat, SchemaCatalog& s, const QString* name, std::vector<Row>& out)
+{
+    cat.readIndexes(s);
+    auto one = [&](const CatalogIndex& i) {
+        out.push_back({s.ref.owner, i.oracleName, s.ref.owner, i.table,
+                       QString(i.unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE")), i.name});
+    };
+    if (name) {
+        if (const auto it = s.byOracleName.constFind(*name); it != s.byOracleName.constEnd()) one(s.indexes[static_cast<size_t>(*it)]);
+    } else {
+        for (const CatalogIndex& i : s.indexes) one(i);
+    }
+}
+
+void fillIndexColumns(Catalog& cat, SchemaCatalog& s, const QString* name, std::vector<Row>& out)
+{
+    cat.readIndexes(s);
+    auto one = [&](CatalogIndex& i) {
+        const QStringList& cols = cat.indexColumns(s, i);
+        for (int k = 0; k < cols.size(); ++k) out.push_back({s.ref.owner, i.oracleName, s.ref.owner, i.table, cols[k],
+                                                             static_cast<long long>(k + 1)});
+    };
+    if (name) {
+        if (const auto it = s.byOracleName.constFind(*name); it != s.byOracleName.constEnd()) one(s.indexes[static_cast<size_t>(*it)]);
+    } else {
+        for (CatalogIndex& i : s.indexes) one(i);
+    }
+}
+
+const TableDef tableDefs[] = {
+    {"ORA$COLUMNS", "CREATE TABLE x(OWNER, TABLE_NAME, COLUMN_NAME, DECLARED, NOT_NULL, COLUMN_ID, OBJECT_TYPE)", 0, 1, fillColumns},
+    {"ORA$INDEXES", "CREATE TABLE x(OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS, SQLITE_NAME)", 0, 1, fillIndexes},
+    {"ORA$IND_COLUMNS", "CREATE TABLE x(INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION)", 0, 1,
+     fillIndexColumns},
+};
+
+struct Module {
+    Catalog* catalog;
+    const TableDef* def;
+};
+
+struct VTab {
+    sqlite3_vtab base{};
+    Module* module = nullptr;
+};
+
+struct VCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<Row> rows;
+    size_t at = 0;
+};
+
+int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    auto* m = static_cast<Module*>(aux);
+    const int rc = sqlite3_declare_vtab(db, m->def->declaration);
+    if (rc != SQLITE_OK) return rc;
+    auto* t = new VTab;
+    t->module = m;
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab* t)
+{
+    delete reinterpret_cast<VTab*>(t);
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab* t, sqlite3_index_info* info)
+{
+    const TableDef* def = reinterpret_cast<VTab*>(t)->module->def;
+    int ownerAt = -1, nameAt = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+        if (c.iColumn == def->ownerColumn && ownerAt < 0) ownerAt = i;
+        if (c.iColumn == def->nameColumn && nameAt < 0) nameAt = i;
+    }
+    int arg = 0;
+    info->idxNum = 0;
+    if (ownerAt >= 0) {
+        info->aConstraintUsage[ownerAt].argvIndex = ++arg;
+        info->idxNum |= 1;
+    }
+    if (nameAt >= 0) {
+        info->aConstraintUsage[nameAt].argvIndex = ++arg;
+        info->idxNum |= 2;
+    }
+    static const double costs[] = {1e6, 1e4, 100, 1};
+    info->estimatedCost = costs[info->idxNum];
+    info->estimatedRows = static_cast<sqlite3_int64>(costs[info->idxNum]);
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = &(new VCursor)->base;
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* c)
+{
+    delete reinterpret_cast<VCursor*>(c);
+    return SQLITE_OK;
+}
+
+QString argText(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = reinterpret_cast<VCursor*>(cur);
+    Module* m = reinterpret_cast<VTab*>(cur->pVtab)->module;
+    c->rows.clear();
+    c->at = 0;
+    int arg = 0;
+    std::optional<QString> owner, name;
+    if ((idxNum & 1) && arg < argc) owner = argText(argv[arg++]);
+    if ((idxNum & 2) && arg < argc) name = argText(argv[arg++]);
+    try {
+        for (const SchemaRef& ref : m->catalog->schemas()) {
+            if (owner && ref.owner != *owner) continue;
+            if (SchemaCatalog* s = m->catalog->byOwner(ref.owner)) m->def->fill(*m->catalog, *s, name ? &*name : nullptr, c->rows);
+        }
+    } catch (const db::DbError& e) {
+        sqlite3_free(cur->pVtab->zErrMsg);
+        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.description().toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* cur)
+{
+    ++reinterpret_cast<VCursor*>(cur)->at;
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* cur)
+{
+    const auto* c = reinterpret_cast<VCursor*>(cur);
+    return c->at >= c->rows.size();
+}
+
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
+{
+    const auto* c = reinterpret_cast<VCursor*>(cur);
+    const Row& row = c->rows[c->at];
+    if (i < 0 || static_cast<size_t>(i) >= row.size()) return SQLITE_OK;
+    const Cell& cell = row[static_cast<size_t>(i)];
+    if (const auto* n = std::get_if<long long>(&cell)) {
+        sqlite3_result_int64(ctx, *n);
+    } else if (const auto* s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
+        const QByteArray b = s->toUtf8();
+        sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<VCursor*>(cur)->at);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module m{};
+    m.iVersion = 0;
+    m.xCreate = nullptr;  // eponymous only: usable without CREATE VIRTUAL TABLE
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    return m;
+}
+
+const sqlite3_module module = makeModule();
+
+}  // namespace
+
+void Catalog::registerTables(sqlite3* db)
+{
+    for (const TableDef& def : tableDefs)
+        sqlite3_create_module_v2(db, def.name, &module, new Module{this, &def},
+                                 [](void* p) { delete static_cast<Module*>(p); });
+}
+
+}  // namespace sirol::sim

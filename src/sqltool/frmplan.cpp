@@ -1,0 +1,714 @@
+#include "sqltool/frmplan.h"
+
+#include <optional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "common/db/session.h"
+#include "common/error.h"
+#include "common/keyed_tree.h"
+#include "common/numeric_filter.h"
+#include "common/services.h"
+#include "common/twips.h"
+#include "platform/clock.h"
+#include "shell/frmlogin.h"
+#include "shell/shared_state.h"
+#include "sqltool/plan_tree.h"
+#include "sqltool/reference_tree.h"
+#include "sqltool/result_grid.h"
+#include "sqltool/runner_logic.h"
+#include "sqltool/sql_files.h"
+#include "sqltool/tab_strip.h"
+
+namespace sirol::sqltool {
+
+namespace {
+
+constexpr char kSchemaList[] = "select username from sys.all_users order by 1";
+constexpr char kPlanTableCheck[] = "select tname from tab where tname = 'PLAN_TABLE'";
+constexpr char kCreatePlanTable[] =
+    "create table PLAN_TABLE (statement_id varchar2(30),timestamp date,remarks varchar2(80),operation varchar2(30),"
+    "options varchar2(30),object_node varchar2(128),object_owner varchar2(30),object_name varchar2(30),"
+    "object_instance numeric,object_type varchar2(30),optimizer varchar2(255),search_columns number,id numeric,"
+    "parent_id numeric,position numeric,cost numeric,cardinality numeric,bytes numeric,other_tag varchar2(255),"
+    "partition_start varchar2(255),partition_stop varchar2(255),partition_id numeric,other long,"
+    "distribution varchar2(30))";
+constexpr const char* kSchemaCategories[] = {"Table",     "Index",   "View",      "Synonyms", "Sequences",
+                                             "Cluster",   "Procedure", "Function", "Trigger"};
+
+const QString kResultCaption = QStringLiteral("Result Data [ Time ]");
+
+QString describe(const std::exception& e)
+{
+    if (auto* d = dynamic_cast<const db::DbError*>(&e)) return d->description();
+    if (auto* s = dynamic_cast<const Error*>(&e)) return s->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+db::Connection& plan_conn()
+{
+    auto& c = shell::state().plan.conn;
+    if (!c) throw db::DbError(QStringLiteral("The connection is not open."));
+    return *c;
+}
+
+db::Recordset& plan_rs()
+{
+    auto& rs = shell::state().plan.rs;
+    if (!rs) rs = std::make_unique<db::Recordset>();
+    return *rs;
+}
+
+void close_rs()
+{
+    if (auto& rs = shell::state().plan.rs) rs->close();
+}
+
+QRect px(const TwipRect& r)
+{
+    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), std::max(0, twipsToPixels(r.width)),
+                 std::max(0, twipsToPixels(r.height)));
+}
+
+QIcon std_icon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
+
+// Schema root, hint root, category, syntax line, function root, entry.
+QList<QIcon> tree_images()
+{
+    return {std_icon(QStyle::SP_DriveNetIcon), std_icon(QStyle::SP_MessageBoxInformation),
+            std_icon(QStyle::SP_DirIcon),      std_icon(QStyle::SP_FileDialogDetailedView),
+            std_icon(QStyle::SP_DirHomeIcon),  std_icon(QStyle::SP_FileIcon)};
+}
+
+// Statement or other operation, table access, index, sort.
+QList<QIcon> plan_images()
+{
+    return {std_icon(QStyle::SP_ComputerIcon), std_icon(QStyle::SP_FileDialogListView),
+            std_icon(QStyle::SP_FileDialogContentsView), std_icon(QStyle::SP_ArrowDown)};
+}
+
+QWidget* grey_bar(QWidget* parent, const QString& name)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(name);
+    bar->setAccessibleName(QStringLiteral("Split bar"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    bar->setPalette(pal);
+    bar->hide();
+    return bar;
+}
+
+QFont korean_font(double points)
+{
+    QFont f(QStringLiteral("NanumGothic"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+QFont fixed_font(double points)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(points);
+    return f;
+}
+
+}  // namespace
+
+frmplan::frmplan() : ToolWindow(shell::Tool::Plan, QStringLiteral("SQL Tool"))
+{
+    setObjectName(QStringLiteral("frmplan"));
+    build();
+    setMinimumSize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
+}
+
+frmplan::~frmplan() = default;
+
+void frmplan::build()
+{
+    cmschema = new QComboBox(this);
+    cmschema->setObjectName(QStringLiteral("cmschema"));
+    cmschema->setAccessibleName(QStringLiteral("Schema"));
+    cmschema->setEditable(true);
+    cmschema->setInsertPolicy(QComboBox::NoInsert);
+
+    TV = new QTreeWidget(this);
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->setAccessibleName(QStringLiteral("Schema objects, functions and hints"));
+    TV->setHeaderHidden(true);
+    tv_ = std::make_unique<KeyedTree>(TV, tree_images());
+
+    imgSplitter = new QWidget(this);
+    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
+    imgSplitter->setAccessibleName(QStringLiteral("Split"));
+    imgSplitter->setCursor(Qt::SplitHCursor);
+    imgSplitter->installEventFilter(this);
+    picSplitter = grey_bar(this, QStringLiteral("picSplitter"));
+
+    struct ButtonSpec {
+        QToolButton** button;
+        const char* name;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+        void (frmplan::*click)();
+    };
+    const ButtonSpec buttons[] = {
+        {&cmd_open, "cmd_open", "파일열기", QStyle::SP_DialogOpenButton, &frmplan::cmd_open_Click},
+        {&cmd_store, "cmd_store", "파일저장", QStyle::SP_DialogSaveButton, &frmplan::cmd_store_Click},
+        {&cmd_output, "cmd_output", "출력저장", QStyle::SP_FileDialogDetailedView, &frmplan::cmd_output_Click},
+        {&cmd_commit, "cmd_commit", "Commit [F1]", QStyle::SP_DialogApplyButton, &frmplan::cmd_commit_Click},
+        {&cmd_rollback, "cmd_rollback", "Rollback [F2]", QStyle::SP_BrowserReload, &frmplan::cmd_rollback_Click},
+        {&cmddata, "cmddata", "Result Data [F5]", QStyle::SP_MediaPlay, &frmplan::cmddata_Click},
+        {&cmdplan, "cmdplan", "Explain Plan [F7]", QStyle::SP_FileDialogListView, &frmplan::cmdplan_Click},
+    };
+    for (const ButtonSpec& b : buttons) {
+        auto* tb = new QToolButton(this);
+        tb->setObjectName(QString::fromLatin1(b.name));
+        tb->setToolTip(QString::fromUtf8(b.tip));
+        tb->setAccessibleName(QString::fromUtf8(b.tip));
+        tb->setIcon(std_icon(b.icon));
+        tb->setFocusPolicy(Qt::NoFocus);
+        connect(tb, &QToolButton::clicked, this, b.click);
+        *b.button = tb;
+    }
+
+    Label1 = new QLabel(QStringLiteral("Result Rows Limit : "), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(Label1->text());
+    Label1->setFont(korean_font(8.25));
+    txt_limit = new QLineEdit(QStringLiteral("100"), this);
+    txt_limit->setObjectName(QStringLiteral("txt_limit"));
+    txt_limit->setAccessibleName(Label1->text());
+    txt_limit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txt_limit->setFont(korean_font(8.25));
+    Label1->setBuddy(txt_limit);
+    installNumericFilter(txt_limit);
+
+    SSTab1 = new TabStrip(TabStrip::Tabs::Top, this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setAccessibleName(QStringLiteral("SQL"));
+    SSTab1->tabBar()->setFont(fixed_font(9));
+    for (int i = 0; i < kTabCount; ++i) buildTab(i);
+    for (int i = 0; i < kTabCount; ++i) grid(i).resetEmpty();
+    applyLayout();
+}
+
+void frmplan::buildTab(int i)
+{
+    const size_t k = static_cast<size_t>(i);
+    const QString n = QString::number(i);
+    QWidget* page = SSTab1->addTab(QStringLiteral(" SQL %1 ").arg(i + 1));
+    page->setObjectName(QStringLiteral("SSTab1_page_") + n);
+
+    auto* editor = new QPlainTextEdit(page);
+    editor->setObjectName(QStringLiteral("richtxt_") + n);
+    editor->setAccessibleName(QStringLiteral("SQL %1").arg(i + 1));
+    editor->setFont(fixed_font(12));
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->installEventFilter(this);
+    richtxt[k] = editor;
+
+    auto* handle = new QWidget(page);
+    handle->setObjectName(QStringLiteral("imgSplitterw_") + n);
+    handle->setAccessibleName(QStringLiteral("Split"));
+    handle->setCursor(Qt::SplitVCursor);
+    handle->installEventFilter(this);
+    imgSplitterw[k] = handle;
+    picSplitterw[k] = grey_bar(page, QStringLiteral("picSplitterw_") + n);
+
+    auto* strip = new TabStrip(TabStrip::Tabs::Bottom, page);
+    strip->setObjectName(QStringLiteral("SSTab2_") + n);
+    strip->setAccessibleName(QStringLiteral("Result"));
+    QWidget* dataPage = strip->addTab(kResultCaption);
+    QWidget* planPage = strip->addTab(QStringLiteral("Explain Plan"));
+    SSTab2[k] = strip;
+
+    grids_[k] = new ResultGrid(this);
+    auto* view = new QTableView(dataPage);
+    view->setObjectName(QStringLiteral("msh_") + n);
+    view->setAccessibleName(QStringLiteral("Result Data"));
+    view->setFont(korean_font(9));
+    view->setModel(grids_[k]);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setWordWrap(false);
+    view->horizontalHeader()->setMinimumSectionSize(0);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->verticalHeader()->setMinimumSectionSize(0);
+    // Fixed row heights keep a large result cheap to lay out.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(view, &QTableView::pressed, this, [this, i](const QModelIndex& cell) { msh_MouseDown(i, cell); });
+    connect(grids_[k], &ResultGrid::widthsChanged, this, [this, i] { applyWidths(i); });
+    msh[k] = view;
+
+    auto* cellBox = new QLineEdit(dataPage);
+    cellBox->setObjectName(QStringLiteral("txt_temp_") + n);
+    cellBox->setAccessibleName(QStringLiteral("Cell"));
+    cellBox->hide();
+    txt_temp[k] = cellBox;
+
+    auto* plan = new QTreeWidget(planPage);
+    plan->setObjectName(QStringLiteral("TreeView_") + n);
+    plan->setAccessibleName(QStringLiteral("Explain Plan"));
+    plan->setHeaderHidden(true);
+    TreeView[k] = plan;
+    planTrees_[k] = std::make_unique<KeyedTree>(plan, plan_images());
+}
+
+int frmplan::currentTab() const { return std::max(0, SSTab1->currentIndex()); }
+
+// ---- layout ----
+
+QSize frmplan::outerSize() const
+{
+    // The rules are written for the outer size, frame and caption included.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) return frame->size();
+    return frameGeometry().size();
+}
+
+void frmplan::applyLayout()
+{
+    const PlanLayout& l = layout_;
+    cmschema->setGeometry(px(l.cmschema));
+    TV->setGeometry(px(l.TV));
+    imgSplitter->setGeometry(px(l.imgSplitter));
+    picSplitter->setGeometry(px(l.picSplitter));
+    QWidget* row[kButtonRowSize] = {cmd_open, cmd_store, cmd_output, cmd_commit, cmd_rollback,
+                                    cmddata,  cmdplan,   Label1,     txt_limit};
+    for (int i = 0; i < kButtonRowSize; ++i) row[i]->setGeometry(px(l.row[static_cast<size_t>(i)]));
+    SSTab1->setGeometry(px(l.SSTab1));
+    for (size_t k = 0; k < kTabCount; ++k) {
+        const TabLayout& t = l.tabs[k];
+        richtxt[k]->setGeometry(px(t.richtxt));
+        imgSplitterw[k]->setGeometry(px(t.imgSplitterw));
+        picSplitterw[k]->setGeometry(px(t.picSplitterw));
+        SSTab2[k]->setGeometry(px(t.SSTab2));
+        msh[k]->setGeometry(px(t.msh));
+        TreeView[k]->setGeometry(px(t.TreeView));
+    }
+    imgSplitter->raise();
+    picSplitter->raise();
+}
+
+void frmplan::applyWidths(int tab)
+{
+    QTableView* view = msh[static_cast<size_t>(tab)];
+    const ResultGrid& g = grid(tab);
+    view->verticalHeader()->setFixedWidth(twipsToPixels(g.columnWidthTwips(0)));
+    for (int c = 1; c < g.cols(); ++c) view->horizontalHeader()->resizeSection(c - 1, twipsToPixels(g.columnWidthTwips(c)));
+}
+
+void frmplan::resizeEvent(QResizeEvent* event)
+{
+    ToolWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmplan::Form_Resize()
+{
+    const QSize outer = outerSize();
+    form_resize(layout_, pixelsToTwips(outer.width()), pixelsToTwips(outer.height()));
+    applyLayout();
+}
+
+void frmplan::SizeControls(int x)
+{
+    size_controls(layout_, x, pixelsToTwips(outerSize().width()));
+    applyLayout();
+}
+
+void frmplan::hSizeControls(int tab, int y)
+{
+    h_size_controls(layout_, tab, y);
+    applyLayout();
+}
+
+void frmplan::imgSplitter_MouseDown()
+{
+    const TwipRect& img = layout_.imgSplitter;
+    layout_.picSplitter = {img.left, img.top, bar_thickness(img.width), img.height - 20};
+    picSplitter->setGeometry(px(layout_.picSplitter));
+    picSplitter->show();
+    picSplitter->raise();
+    splitter_moving = true;
+}
+
+void frmplan::imgSplitter_MouseMove(int x)
+{
+    if (!splitter_moving) return;
+    layout_.picSplitter.left = vertical_bar_left(layout_.imgSplitter.left, x, pixelsToTwips(outerSize().width()));
+    picSplitter->setGeometry(px(layout_.picSplitter));
+}
+
+void frmplan::imgSplitter_MouseUp()
+{
+    SizeControls(layout_.picSplitter.left);
+    picSplitter->hide();
+    splitter_moving = false;
+}
+
+void frmplan::imgSplitterw_MouseDown()
+{
+    const size_t t = static_cast<size_t>(currentTab());
+    const TwipRect& img = layout_.tabs[t].imgSplitterw;
+    layout_.tabs[t].picSplitterw = {img.left, img.top, img.width, bar_thickness(img.height)};
+    picSplitterw[t]->setGeometry(px(layout_.tabs[t].picSplitterw));
+    picSplitterw[t]->show();
+    picSplitterw[t]->raise();
+    splitter_moving = true;
+}
+
+void frmplan::imgSplitterw_MouseMove(int y)
+{
+    if (!splitter_moving) return;
+    const size_t t = static_cast<size_t>(currentTab());
+    layout_.tabs[t].picSplitterw.top =
+        horizontal_bar_top(layout_.tabs[t].imgSplitterw.top, y, pixelsToTwips(outerSize().height()));
+    picSplitterw[t]->setGeometry(px(layout_.tabs[t].picSplitterw));
+}
+
+void frmplan::imgSplitterw_MouseUp()
+{
+    const int t = currentTab();
+    hSizeControls(t, layout_.tabs[static_cast<size_t>(t)].picSplitterw.top);
+    picSplitterw[static_cast<size_t>(t)]->hide();
+    splitter_moving = false;
+}
+
+bool frmplan::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonRelease;
+    if (mouse && watched == imgSplitter) {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress) imgSplitter_MouseDown();
+        else if (type == QEvent::MouseMove) imgSplitter_MouseMove(pixelsToTwips(m->position().x()));
+        else imgSplitter_MouseUp();
+        return true;
+    }
+    for (size_t k = 0; k < kTabCount; ++k) {
+        if (mouse && watched == imgSplitterw[k]) {
+            const auto* m = static_cast<QMouseEvent*>(event);
+            if (type == QEvent::MouseButtonPress) imgSplitterw_MouseDown();
+            else if (type == QEvent::MouseMove) imgSplitterw_MouseMove(pixelsToTwips(m->position().y()));
+            else imgSplitterw_MouseUp();
+            return true;
+        }
+        if (type == QEvent::KeyPress && watched == richtxt[k]) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return richtxt_KeyDown(static_cast<int>(k), key->key(), key->modifiers());
+        }
+    }
+    return ToolWindow::eventFilter(watched, event);
+}
+
+// ---- keys, cell box, activation ----
+
+bool frmplan::richtxt_KeyDown(int index, int key, Qt::KeyboardModifiers)
+{
+    bool consumed = false;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // A tab character, with or without Shift; the focus stays put.
+        richtxt[static_cast<size_t>(index)]->insertPlainText(QStringLiteral("\t"));
+        consumed = true;
+    }
+    switch (key) {
+    case Qt::Key_F5: cmddata_Click(); break;
+    case Qt::Key_F7: cmdplan_Click(); break;
+    case Qt::Key_F1: cmd_commit_Click(); break;
+    case Qt::Key_F2: cmd_rollback_Click(); break;
+    default: break;
+    }
+    txt_temp[static_cast<size_t>(currentTab())]->hide();
+    return consumed;
+}
+
+void frmplan::msh_MouseDown(int, const QModelIndex& cell)
+{
+    const size_t t = static_cast<size_t>(currentTab());
+    QTableView* view = msh[t];
+    QLineEdit* box = txt_temp[t];
+    if (!cell.isValid()) return;
+    QRect r = view->visualRect(cell);
+    r.moveTopLeft(view->viewport()->mapTo(box->parentWidget(), r.topLeft()));
+    box->setGeometry(r);
+    // The cell's text as it stands, so that what is copied is the value.
+    box->setText(grid(static_cast<int>(t)).text(cell.row() + 1, cell.column() + 1));
+    box->show();
+    box->raise();
+}
+
+void frmplan::Form_Activate()
+{
+    // The editor the user sees takes the keys.
+    richtxt[static_cast<size_t>(currentTab())]->setFocus();
+}
+
+// ---- opening work ----
+
+void frmplan::Form_Load()
+{
+    db::Connection& conn = plan_conn();
+    db::Recordset& rs = plan_rs();
+
+    for (int i = 0; i < kTabCount; ++i) {
+        tab_in_transaction[static_cast<size_t>(i)] = false;
+        grid(i).resetEmpty();
+    }
+    opening_layout(layout_, pixelsToTwips(outerSize().height()));
+    applyLayout();
+
+    const shell::LoginFields login = shell::current_login();
+    conn_user = shell::ucase(login.user);
+    conn_service = shell::ucase(login.service);
+    cmschema->setEditText(conn_user);
+
+    rs.open(QString::fromLatin1(kSchemaList), conn);
+    while (!rs.eof()) {
+        cmschema->addItem(rs.value(0).toString());
+        rs.moveNext();
+    }
+    rs.close();
+    cmschema->setEditText(conn_user);
+
+    KeyedTree& t = tree();
+    t.addRoot(QStringLiteral("USER"), conn_user + QLatin1Char('@') + conn_service, 1);
+    add_reference_nodes(t);
+    const QString root = QStringLiteral("USER");
+    for (const char* category : kSchemaCategories) {
+        const QString name = QString::fromLatin1(category);
+        t.addChild(root, name, name, 3);
+    }
+    t.ensureVisible(t.item(QStringLiteral("Trigger")));
+
+    rs.open(QString::fromLatin1(kPlanTableCheck), conn);
+    if (rs.eof()) conn.execute(QString::fromLatin1(kCreatePlanTable));
+    rs.close();
+}
+
+// ---- statement runner ----
+
+void frmplan::cmddata_Click()
+{
+    const int t = currentTab();
+    const size_t k = static_cast<size_t>(t);
+    const QString text = richtxt[k]->toPlainText();
+    const Classification c = classify(text);
+    std::optional<WaitCursor> wait(std::in_place);
+    const std::int64_t t0 = clock().millis();
+    try {
+        db::Connection& conn = plan_conn();
+        db::Recordset& rs = plan_rs();
+        // Begun on either path, so no data change escapes the tab's transaction.
+        if (c.is_data_change && !tab_in_transaction[k]) {
+            conn.beginTrans();
+            tab_in_transaction[k] = true;
+        }
+        bool statement = !c.is_query;
+        if (c.is_query) {
+            rs.open(text, conn);
+            if (!rs.isOpen()) {
+                statement = true;  // it ran, but brought no rows
+            } else {
+                grid(t).fill(rs, [this] {
+                    const std::optional<int> limit = parse_row_limit(txt_limit->text());
+                    if (!limit) throw Error(QStringLiteral("Type mismatch"));
+                    return *limit;
+                });
+                rs.close();
+            }
+        } else {
+            conn.execute(text);
+        }
+        if (statement) {
+            wait.reset();
+            messages().show(this, c.is_data_change ? QStringLiteral("트랜잭션이 발생했습니다.")
+                                                   : QStringLiteral("SQL구문 처리가되었습니다."));
+        }
+        finishRun(t, t0);
+        wait.reset();
+        richtxt[k]->setFocus();
+    } catch (const std::exception& e) {
+        wait.reset();
+        SSTab2[k]->setTabText(0, kResultCaption);
+        messages().show(this, describe(e));
+        close_rs();
+        richtxt[k]->setFocus();
+    }
+}
+
+void frmplan::finishRun(int t, std::int64_t t0)
+{
+    const size_t k = static_cast<size_t>(t);
+    // Cell (1, 1) when there is a record; with the header alone nothing.
+    if (grid(t).rows() > 1 && grid(t).cols() > 1)
+        msh[k]->setCurrentIndex(grid(t).index(0, 0));
+    else
+        msh[k]->setCurrentIndex(QModelIndex());
+    SSTab2[k]->setCurrentIndex(0);
+    const std::int64_t t1 = clock().millis();
+    SSTab2[k]->setTabText(0, run_caption(t1 - t0, QLocale().decimalPoint()));
+}
+
+// ---- explain plan ----
+
+void frmplan::cmdplan_Click()
+{
+    const int t = currentTab();
+    const size_t k = static_cast<size_t>(t);
+    KeyedTree& plan = planTree(t);
+    {
+        WaitCursor wait;
+        try {
+            db::Connection& conn = plan_conn();
+            db::Recordset& rs = plan_rs();
+            conn.execute(QString::fromLatin1(kClearPlanTable));
+            conn.execute(explain_statement(richtxt[k]->toPlainText()));
+            rs.open(QString::fromLatin1(kReadPlanTable), conn);
+            plan.clear();
+            for (int r = 1; !rs.eof(); ++r) {
+                PlanRow row;
+                QString* fields[] = {&row.operation, &row.options, &row.object_owner, &row.object_name,
+                                     &row.optimizer, &row.id,      &row.parent_id,    &row.cost,
+                                     &row.cardinality, &row.bytes};
+                for (int i = 0; i < 10; ++i) *fields[i] = rs.value(i).toString();
+                const bool first = r == 1;
+                const QString key = plan_node_key(row.id);
+                const QString text = plan_node_text(row, first);
+                const int image = plan_node_image(row, first);
+                QTreeWidgetItem* item = first ? plan.addRoot(key, text, image)
+                                              : plan.addChild(plan_node_key(row.parent_id), key, text, image);
+                if (plan_node_red(row, first)) plan.setColor(item, QColor(Qt::red));
+                plan.ensureVisible(item);
+                rs.moveNext();
+            }
+            rs.close();
+            SSTab2[k]->setCurrentIndex(1);
+            SSTab2[k]->setTabText(1, QStringLiteral("Explain Plan"));
+        } catch (const std::exception&) {
+            // No message: the caption tells, and the tree stays empty.
+            close_rs();
+            SSTab2[k]->setCurrentIndex(1);
+            SSTab2[k]->setTabText(1, QStringLiteral("Explain Plan Error"));
+            plan.clear();
+        }
+    }
+    richtxt[k]->setFocus();
+}
+
+// ---- transactions and closing ----
+
+void frmplan::cmd_commit_Click()
+{
+    const size_t t = static_cast<size_t>(currentTab());
+    if (messages().ask(this, QStringLiteral("COMMIT 하시겠습니까?")) && tab_in_transaction[t]) {
+        try {
+            plan_conn().commitTrans();
+            tab_in_transaction[t] = false;
+        } catch (const std::exception& e) {
+            messages().show(this, describe(e));  // the tab stays marked
+        }
+    }
+    richtxt[t]->setFocus();
+}
+
+void frmplan::cmd_rollback_Click()
+{
+    const size_t t = static_cast<size_t>(currentTab());
+    if (messages().ask(this, QStringLiteral("ROLLBACK 하시겠습니까?")) && tab_in_transaction[t]) {
+        try {
+            plan_conn().rollbackTrans();
+            tab_in_transaction[t] = false;
+        } catch (const std::exception& e) {
+            messages().show(this, describe(e));  // the tab stays marked
+        }
+    }
+    richtxt[t]->setFocus();
+}
+
+bool frmplan::queryClose()
+{
+    for (size_t i = 0; i < kTabCount; ++i) {
+        if (!tab_in_transaction[i]) continue;
+        const bool commit =
+            messages().ask(this, QStringLiteral("트랜잭션 처리해야합니다. COMMIT(확인), ROLLBACK(취소) 하시겠습니까?"));
+        try {
+            if (commit) plan_conn().commitTrans();
+            else plan_conn().rollbackTrans();
+        } catch (const std::exception& e) {
+            messages().show(this, describe(e));
+        }
+        tab_in_transaction[i] = false;
+    }
+    for (int i = kTabCount - 1; i >= 0; --i) {
+        if (richtxt[static_cast<size_t>(i)]->toPlainText().isEmpty()) continue;
+        if (messages().ask(this, QStringLiteral("[SQL%1] 문을 저장하시겠습니까?").arg(i + 1))) saveEditor(i, true);
+    }
+    for (int i = 0; i < kTabCount; ++i) hSizeControls(i, kFirstSplit);
+    return true;
+}
+
+// ---- files ----
+
+bool frmplan::saveEditor(int t, bool askAgainOnFailure)
+{
+    for (;;) {
+        const std::optional<QString> path =
+            fileChooser().saveFile(this, QString::fromUtf8(kSqlFilter), file_preset(t));
+        if (!path || path->isEmpty()) return false;
+        try {
+            write_file_bytes(*path, sql_file_bytes(richtxt[static_cast<size_t>(t)]->toPlainText()));
+            return true;
+        } catch (const Error& e) {
+            messages().show(this, e.description());
+            if (!askAgainOnFailure) return false;
+        }
+    }
+}
+
+void frmplan::cmd_open_Click()
+{
+    const size_t t = static_cast<size_t>(currentTab());
+    const std::optional<QString> path = fileChooser().openFile(this, QString::fromUtf8(kSqlFilter), QString());
+    if (!path || path->isEmpty()) return;
+    try {
+        richtxt[t]->setPlainText(sql_text_from_file(read_file_bytes(*path)));
+    } catch (const Error&) {
+        // A file that cannot be read leaves the editor as it was.
+    }
+}
+
+void frmplan::cmd_store_Click() { saveEditor(currentTab(), false); }
+
+void frmplan::cmd_output_Click()
+{
+    const int t = currentTab();
+    const std::optional<QString> path = fileChooser().saveFile(this, QString::fromUtf8(kResultFilter), file_preset(t));
+    if (!path || path->isEmpty()) return;
+    try {
+        write_file_bytes(*path, result_file_bytes(grid(t).dataRows()));
+    } catch (const Error& e) {
+        messages().show(this, e.description());
+    }
+}
+
+}  // namespace sirol::sqltool

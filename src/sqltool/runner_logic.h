@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QString>
+
+namespace sirol::sqltool {
+
+struct Classification {
+    bool is_query = false;        // its rows go to the result grid
+    bool is_data_change = false;  // it opens the tab's transaction first
+};
+
+// A query holds "SELECT " and no "INSERT " (upper-cased, anywhere in the
+// text). A data change holds UPDATE, INSERT or DELETE followed by any white
+// space, whichever way it is run.
+Classification classify(const QString& text);
+
+// Result grid column widths in twips.
+inline constexpr int kNumberColumnWidth = 400;
+int column_width_twips(const QString& fieldName);
+
+// "Result Data [ 1.24 sec ]" for 1235 ms; the seconds round half to even at
+// two decimals and drop trailing zeros.
+QString run_seconds_text(std::int64_t ms, const QString& decimalPoint = QStringLiteral("."));
+QString run_caption(std::int64_t ms, const QString& decimalPoint = QStringLiteral("."));
+
+// The row limit as a whole number of 0 or more; nothing for any other text.
+std::optional<int> parse_row_limit(const QString& text);
+
+}  // namespace sirol::sqltool
