@@ -14,8 +14,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "common/db/session.h"
@@ -47,8 +49,6 @@ constexpr char kCreatePlanTable[] =
     "parent_id numeric,position numeric,cost numeric,cardinality numeric,bytes numeric,other_tag varchar2(255),"
     "partition_start varchar2(255),partition_stop varchar2(255),partition_id numeric,other long,"
     "distribution varchar2(30))";
-constexpr const char* kSchemaCategories[] = {"Table",     "Index",   "View",      "Synonyms", "Sequences",
-                                             "Cluster",   "Procedure", "Function", "Trigger"};
 
 const QString kResultCaption = QStringLiteral("Result Data [ Time ]");
 
@@ -151,7 +151,13 @@ void frmplan::build()
     TV->setObjectName(QStringLiteral("TV"));
     TV->setAccessibleName(QStringLiteral("Schema objects, functions and hints"));
     TV->setHeaderHidden(true);
+    TV->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every node shows its whole text; nothing is measured per node.
+    TV->setUniformRowHeights(true);
+    TV->viewport()->setMouseTracking(true);
+    TV->viewport()->installEventFilter(this);
     tv_ = std::make_unique<KeyedTree>(TV, tree_images());
+    connect(cmschema, &QComboBox::activated, this, [this] { cmschema_Click(); });
 
     imgSplitter = new QWidget(this);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
@@ -405,6 +411,23 @@ bool frmplan::eventFilter(QObject* watched, QEvent* event)
         else imgSplitter_MouseUp();
         return true;
     }
+    if (watched == TV->viewport()) {
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            TV_Click();
+        } else if (type == QEvent::MouseMove) {
+            const auto* m = static_cast<QMouseEvent*>(event);
+            const QPoint at = m->position().toPoint();
+            TV_MouseMove(m->buttons(), m->modifiers(), at.x(), at.y());
+        } else if (type == QEvent::ToolTip) {
+            // The tree has one tip for the whole control, also over its
+            // empty area.
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (TV->toolTip().isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), TV->toolTip(), TV->viewport());
+            return true;
+        }
+        return ToolWindow::eventFilter(watched, event);
+    }
     for (size_t k = 0; k < kTabCount; ++k) {
         if (mouse && watched == imgSplitterw[k]) {
             const auto* m = static_cast<QMouseEvent*>(event);
@@ -491,18 +514,95 @@ void frmplan::Form_Load()
     cmschema->setEditText(conn_user);
 
     KeyedTree& t = tree();
-    t.addRoot(QStringLiteral("USER"), conn_user + QLatin1Char('@') + conn_service, 1);
+    t.addRoot(QString::fromLatin1(kSchemaRootKey), schema_root_text(conn_user, conn_service), tree_image::SchemaRoot);
     add_reference_nodes(t);
-    const QString root = QStringLiteral("USER");
-    for (const char* category : kSchemaCategories) {
-        const QString name = QString::fromLatin1(category);
-        t.addChild(root, name, name, 3);
-    }
-    t.ensureVisible(t.item(QStringLiteral("Trigger")));
+    addSchemaCategories();
 
     rs.open(QString::fromLatin1(kPlanTableCheck), conn);
     if (rs.eof()) conn.execute(QString::fromLatin1(kCreatePlanTable));
     rs.close();
+}
+
+// ---- schema object tree ----
+
+void frmplan::addSchemaCategories()
+{
+    KeyedTree& t = tree();
+    const QString root = QString::fromLatin1(kSchemaRootKey);
+    for (SchemaCategory c : schema_categories()) t.addChild(root, category_name(c), category_name(c), tree_image::Category);
+    t.ensureVisible(t.item(category_name(SchemaCategory::Trigger)));
+}
+
+bool& frmplan::loaded(SchemaCategory category)
+{
+    bool* flags[] = {&table_loaded,  &index_loaded,     &view_loaded,     &synonyms_loaded, &sequences_loaded,
+                     &cluster_loaded, &procedure_loaded, &function_loaded, &trigger_loaded};
+    return *flags[static_cast<int>(category)];
+}
+
+void frmplan::TV_Click()
+{
+    const QList<QTreeWidgetItem*> selected = TV->selectedItems();
+    if (selected.isEmpty()) return;
+    QStringList path;
+    for (const QTreeWidgetItem* n = selected.first(); n; n = n->parent()) path.prepend(n->text(0));
+
+    WaitCursor wait;
+    try {
+        const std::optional<SchemaCategory> category = clicked_category(path);
+        if (category && !loaded(*category)) {
+            listCategory(*category);
+            loaded(*category) = true;
+        }
+    } catch (const std::exception&) {
+        // Silent: the category stays not listed and holds nothing, so the
+        // next click lists it afresh.
+        close_rs();
+    }
+}
+
+void frmplan::listCategory(SchemaCategory category)
+{
+    // All queries first: a failing one leaves the tree as it was.
+    const std::vector<SchemaNode> nodes =
+        list_schema_objects(category, cmschema->currentText(), plan_conn(), plan_rs());
+    KeyedTree& t = tree();
+    check_addable(nodes, t.model());
+
+    QTreeWidgetItem* under = t.item(category_name(category));
+    const QSignalBlocker quiet(TV);
+    TV->setUpdatesEnabled(false);
+    try {
+        for (const SchemaNode& n : nodes) t.addChild(n.parentKey, n.key, n.text, n.image);
+    } catch (...) {
+        while (under && under->childCount() > 0) t.remove(under->child(under->childCount() - 1));
+        TV->setUpdatesEnabled(true);
+        throw;
+    }
+    TV->setUpdatesEnabled(true);
+}
+
+void frmplan::cmschema_Click()
+{
+    for (SchemaCategory c : schema_categories()) loaded(c) = false;
+    KeyedTree& t = tree();
+    {
+        const QSignalBlocker quiet(TV);
+        TV->setUpdatesEnabled(false);
+        for (int place : kCategoryRemovalPlaces) t.remove(t.itemAt(place));
+        TV->setUpdatesEnabled(true);
+    }
+    addSchemaCategories();
+    // The model keeps the root's text from the load; the label the user sees
+    // and the paths a click reads come from the tree's items.
+    t.itemAt(1)->setText(0, schema_root_text(cmschema->currentText(), conn_service));
+}
+
+void frmplan::TV_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)
+{
+    const QTreeWidgetItem* over = TV->itemAt(x, y);
+    const std::optional<QString> text = over ? std::optional<QString>(over->text(0)) : std::nullopt;
+    TV->setToolTip(tree_tip_after_move(text, TV->toolTip()));
 }
 
 // ---- statement runner ----

@@ -7,6 +7,7 @@
 
 #include "shell/tool_window.h"
 #include "sqltool/plan_layout.h"
+#include "sqltool/schema_tree.h"
 
 class QComboBox;
 class QLabel;
@@ -65,6 +66,12 @@ public:
     bool splitter_moving = false;
     std::array<bool, kTabCount> tab_in_transaction{};
     QString conn_user, conn_service;
+    // One per schema category: its objects have been listed for the schema
+    // chosen last.
+    bool table_loaded = false, index_loaded = false, view_loaded = false;
+    bool synonyms_loaded = false, sequences_loaded = false, cluster_loaded = false;
+    bool procedure_loaded = false, function_loaded = false, trigger_loaded = false;
+    bool& loaded(SchemaCategory category);
     const PlanLayout& layoutTwips() const { return layout_; }
 
     int currentTab() const;
@@ -83,6 +90,12 @@ public:
     // True when the key is consumed.
     bool richtxt_KeyDown(int index, int key, Qt::KeyboardModifiers shift);
     void msh_MouseDown(int index, const QModelIndex& cell);
+
+    // The schema tree and the reference tool tips. TV_Click works on the
+    // selected node; x and y of TV_MouseMove are in the tree's viewport.
+    void TV_Click();
+    void cmschema_Click();
+    void TV_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, int x, int y);
 
     void cmd_open_Click();
     void cmd_store_Click();
@@ -110,6 +123,8 @@ private:
     QSize outerSize() const;
     void finishRun(int t, std::int64_t t0);
     bool saveEditor(int t, bool askAgainOnFailure);
+    void addSchemaCategories();
+    void listCategory(SchemaCategory category);
 
     PlanLayout layout_ = design_layout();
     std::unique_ptr<KeyedTree> tv_;

@@ -17,6 +17,7 @@
 #include "shell/startup.h"
 #include "sim/instance.h"
 #include "sim/sim.h"
+#include "support/demo/demo_driver.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
 
@@ -52,7 +53,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
     const QString instance = home.file(QStringLiteral("demo"));
     sim::Instance::open(instance);
     setNetworkAdminFolder(instance + QStringLiteral("/network/admin"));
-    db::setDefaultDriver(sim::makeDriver(instance));
+    db::setDefaultDriver(test::demoDriver(instance));
     for (Tool t : kAllTools)
         registerToolFactory(t, [t] { return new StandInWindow(t, QStringLiteral("standin"), QStringLiteral("Stand-in")); });
 
@@ -67,6 +68,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
         keptAfterRefusal = d->isVisible();
         d->txtPw->setText(QStringLiteral("TIGER"));
         d->cmdOK_Click();
+        if (d->isVisible()) d->cmdCancel_Click();  // a failed login ends the test, not hangs it
     });
     QPointer<frmMain> w = Main();
     EXPECT_EQ(services, QStringList{QStringLiteral("DEMO")});
@@ -80,6 +82,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
         d->txtUser->setText(QStringLiteral("system"));
         d->txtPw->setText(QStringLiteral("MANAGER"));
         d->cmdOK_Click();
+        if (d->isVisible()) d->cmdCancel_Click();
     });
     w->tlim_Click();
     ASSERT_EQ(w->clientArea()->subWindowList().size(), 2);

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "sim/seed.h"
 #include "sim_fixture.h"
 
 namespace sirol::test {
@@ -84,6 +85,20 @@ TEST_F(SimInstance, UsersComeFromTheSeedFile)
     EXPECT_EQ(scalar(*adams, QStringLiteral("select id, txt from notes")), QStringLiteral("1|first"));
     EXPECT_EQ(rows(*scott, QStringLiteral("select username from sys.all_users order by 1")),
               QStringList({QStringLiteral("ADAMS"), QStringLiteral("SCOTT"), QStringLiteral("SYSTEM")}));
+}
+
+TEST_F(SimInstance, FolderOfTheEarlierDefaultSeedGetsTheNewObjects)
+{
+    QDir().mkpath(folder);
+    writeAll(folder + QStringLiteral("/seed.ini"), sim::previousDefaultSeedText());
+    sim::makeDriver(folder)->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")});  // the old schema
+    const auto s = logon();
+    EXPECT_EQ(rows(*s, QStringLiteral("select object_type || ' ' || object_name from all_objects where owner = 'SCOTT' "
+                                      "and object_type not in ('TABLE', 'INDEX') order by 1")),
+              QStringList({"CLUSTER EMP_DEPT_CLUSTER", "FUNCTION ANNUAL_SALARY", "PROCEDURE RAISE_SALARY", "SEQUENCE EMP_SEQ",
+                           "SYNONYM EMPLOYEES", "TRIGGER EMP_BIU", "VIEW DEPT_SUMMARY", "VIEW EMP_VIEW"}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/seed.ini")), sim::defaultSeedText());
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
 }
 
 TEST_F(SimInstance, MalformedSeedIsReported)

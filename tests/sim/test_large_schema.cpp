@@ -36,7 +36,12 @@ TEST_F(SimLargeSchema, ListsTablesAndColumnsQuickly)
     EXPECT_EQ(listed, 50000 + 8 + 3 + 4 + 3);
     RecordProperty("ms_per_table", std::to_string(ms / static_cast<double>(tables.size())));
     std::printf("listing 5004 tables with their columns: %.0f ms, %.3f ms per table\n", ms, ms / static_cast<double>(tables.size()));
-    EXPECT_LT(ms / static_cast<double>(tables.size()), 1.0);
+#ifdef __SANITIZE_ADDRESS__
+    const double bound = 5.0;  // instrumented build
+#else
+    const double bound = 1.0;  // a scan of the 50,000 columns per table took about 1.2 ms here
+#endif
+    EXPECT_LT(ms / static_cast<double>(tables.size()), bound);
 }
 
 }  // namespace
