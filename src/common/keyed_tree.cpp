@@ -176,6 +176,12 @@ QString KeyedTree::fullPath(const QTreeWidgetItem* item) const { return model_.f
 QVariant KeyedTree::data(const QTreeWidgetItem* item) const { return model_.data(idOf(item)); }
 void KeyedTree::setData(const QTreeWidgetItem* item, const QVariant& value) { model_.setData(idOf(item), value); }
 
+void KeyedTree::setText(QTreeWidgetItem* item, const QString& text)
+{
+    model_.setText(idOf(item), text);
+    item->setText(0, text);
+}
+
 void KeyedTree::setColor(QTreeWidgetItem* item, const QColor& color)
 {
     idOf(item);

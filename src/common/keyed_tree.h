@@ -50,6 +50,7 @@ public:
 
     QVariant data(int id) const { return node(id).data; }
     void setData(int id, const QVariant& value) { node(id).data = value; }
+    void setText(int id, const QString& text) { node(id).text = text; }
 
 private:
     struct Node {
@@ -91,6 +92,7 @@ public:
     QVariant data(const QTreeWidgetItem* item) const;
     void setData(const QTreeWidgetItem* item, const QVariant& value);
 
+    void setText(QTreeWidgetItem* item, const QString& text);
     void setColor(QTreeWidgetItem* item, const QColor& color);
     void ensureVisible(QTreeWidgetItem* item);
 

@@ -152,7 +152,7 @@ void frmplan::build()
     TV->setAccessibleName(QStringLiteral("Schema objects, functions and hints"));
     TV->setHeaderHidden(true);
     TV->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Every node shows its whole text; nothing is measured per node.
+    // All rows are one line high, so a large listing is not measured row by row.
     TV->setUniformRowHeights(true);
     TV->viewport()->setMouseTracking(true);
     TV->viewport()->installEventFilter(this);
@@ -593,9 +593,7 @@ void frmplan::cmschema_Click()
         TV->setUpdatesEnabled(true);
     }
     addSchemaCategories();
-    // The model keeps the root's text from the load; the label the user sees
-    // and the paths a click reads come from the tree's items.
-    t.itemAt(1)->setText(0, schema_root_text(cmschema->currentText(), conn_service));
+    t.setText(t.itemAt(1), schema_root_text(cmschema->currentText(), conn_service));
 }
 
 void frmplan::TV_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)

@@ -13,7 +13,7 @@ namespace sirol::sqltool {
 
 namespace {
 
-struct CategorySpec {
+struct CategoryListing {
     const char* name;
     const char* list;     // bound to "username"
     const char* columns;  // bound to "owner" and columnParam; null when none
@@ -24,7 +24,7 @@ struct CategorySpec {
 };
 
 // clang-format off
-constexpr CategorySpec kSpecs[kSchemaCategoryCount] = {
+constexpr CategoryListing kListings[kSchemaCategoryCount] = {
     {"Table",
      "select table_name from all_all_tables where owner = ?",
      "select COLUMN_NAME||' ('||INITCAP(DATA_TYPE)||DECODE(DATA_TYPE, 'DATE', NULL, 'NUMBER', DECODE(DATA_PRECISION, NULL, NULL, "
@@ -57,7 +57,7 @@ constexpr CategorySpec kSpecs[kSchemaCategoryCount] = {
 };
 // clang-format on
 
-const CategorySpec& spec(SchemaCategory c) { return kSpecs[static_cast<int>(c)]; }
+const CategoryListing& listing(SchemaCategory c) { return kListings[static_cast<int>(c)]; }
 
 QString number(size_t n) { return QString::number(static_cast<qulonglong>(n)); }
 
@@ -81,7 +81,7 @@ QString field(const db::Recordset& rs, int index) { return rs.value(index).toStr
 
 }  // namespace
 
-QString category_name(SchemaCategory category) { return QString::fromLatin1(spec(category).name); }
+QString category_name(SchemaCategory category) { return QString::fromLatin1(listing(category).name); }
 
 std::array<SchemaCategory, kSchemaCategoryCount> schema_categories()
 {
@@ -102,28 +102,28 @@ std::optional<SchemaCategory> clicked_category(const QStringList& pathTexts)
     if (pathTexts.size() > 2) return std::nullopt;  // an object or detail node, or deeper
     const QString tag = category_tag(pathTexts);
     for (SchemaCategory c : schema_categories())
-        if (tag == QLatin1String(spec(c).name)) return c;
+        if (tag == QLatin1String(listing(c).name)) return c;
     return std::nullopt;
 }
 
-QString list_statement(SchemaCategory category) { return QString::fromUtf8(spec(category).list); }
+QString list_statement(SchemaCategory category) { return QString::fromUtf8(listing(category).list); }
 
 QString column_statement(SchemaCategory category)
 {
-    const char* text = spec(category).columns;
+    const char* text = listing(category).columns;
     return text ? QString::fromUtf8(text) : QString();
 }
 
 QStringList column_parameters(SchemaCategory category)
 {
-    const CategorySpec& s = spec(category);
+    const CategoryListing& s = listing(category);
     if (!s.columns) return {};
     return {QStringLiteral("owner"), QString::fromLatin1(s.columnParam)};
 }
 
 QString object_key(SchemaCategory category, const QString& text, size_t n)
 {
-    const CategorySpec& s = spec(category);
+    const CategoryListing& s = listing(category);
     QString key = text + QLatin1String(s.objectSuffix);
     if (s.serialInObjectKey) key += number(n);
     return key;
@@ -131,7 +131,7 @@ QString object_key(SchemaCategory category, const QString& text, size_t n)
 
 QString column_key(SchemaCategory category, const QString& column, size_t i)
 {
-    const char* suffix = spec(category).columnSuffix;
+    const char* suffix = listing(category).columnSuffix;
     return column + QLatin1String(suffix ? suffix : "") + number(i);
 }
 
@@ -142,7 +142,7 @@ QString event_key(const QString& event, size_t n) { return event + number(n); }
 std::vector<SchemaNode> list_schema_objects(SchemaCategory category, const QString& schema, db::Connection& conn,
                                             db::Recordset& rs)
 {
-    const CategorySpec& s = spec(category);
+    const CategoryListing& s = listing(category);
     const QString categoryKey = category_name(category);
     const QString username = QStringLiteral("username");
     std::vector<SchemaNode> nodes;

@@ -16,6 +16,7 @@
 #include "shell/frmlogin.h"
 #include "shell/shared_state.h"
 #include "sim/sim.h"
+#include "support/demo/demo_driver.h"
 #include "sqltool/frmplan.h"
 #include "sqltool/result_grid.h"
 #include "sqltool/tab_strip.h"
@@ -58,7 +59,7 @@ protected:
     // The window on the demo instance, loaded and shown.
     frmplan* open()
     {
-        openSession(sim::makeDriver(folder_.file(QStringLiteral("demo"))));
+        openSession(test::demoDriver(folder_.file(QStringLiteral("demo"))));
         return loadWindow();
     }
 
@@ -406,7 +407,7 @@ TEST_F(SqlToolWindow, LayoutAfterShowAndDrags)
 
 TEST_F(SqlToolWindow, OpeningHeightsBeforeTheFirstResize)
 {
-    openSession(sim::makeDriver(folder_.file(QStringLiteral("demo"))));
+    openSession(test::demoDriver(folder_.file(QStringLiteral("demo"))));
     w_ = new frmplan;
     w_->resize(800, 600);
     w_->load();
@@ -635,23 +636,10 @@ TEST_F(SqlToolWindow, ExplainFailureLeavesAnEmptyTreeAndNoMessage)
     EXPECT_TRUE(messages_->shown.empty());
 }
 
-namespace {
-// The demo instance as it stands may not explain yet.
-bool demoExplains()
-{
-    try {
-        shell::state().plan.conn->execute(QStringLiteral("Explain plan for\nselect * from dual"));
-        return true;
-    } catch (const db::DbError&) {
-        return false;
-    }
-}
-}  // namespace
 
 TEST_F(SqlToolWindow, ExplainOfAFullScanIsRed)
 {
     frmplan* w = open();
-    if (!demoExplains()) GTEST_SKIP() << "demo instance lacks EXPLAIN PLAN (writing PLAN_TABLE rows)";
     w->richtxt[0]->setPlainText(QStringLiteral("select * from emp"));
     w->cmdplan_Click();
     KeyedTree& plan = w->planTree(0);
@@ -665,7 +653,6 @@ TEST_F(SqlToolWindow, ExplainOfAFullScanIsRed)
 TEST_F(SqlToolWindow, ExplainOfAnIndexedLookup)
 {
     frmplan* w = open();
-    if (!demoExplains()) GTEST_SKIP() << "demo instance lacks EXPLAIN PLAN (writing PLAN_TABLE rows)";
     w->richtxt[0]->setPlainText(QStringLiteral("select * from emp where empno = 7369"));
     w->cmdplan_Click();
     KeyedTree& plan = w->planTree(0);
@@ -678,7 +665,6 @@ TEST_F(SqlToolWindow, ExplainOfAnIndexedLookup)
 TEST_F(SqlToolWindow, ExplainKeepsTheTabsTransactionOpen)
 {
     frmplan* w = open();
-    if (!demoExplains()) GTEST_SKIP() << "demo instance lacks EXPLAIN PLAN (writing PLAN_TABLE rows)";
     run(1, QStringLiteral("update emp set sal = 5 where empno = 7369"));
     w->richtxt[1]->setPlainText(QStringLiteral("select * from emp"));
     w->cmdplan_Click();

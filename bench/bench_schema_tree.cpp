@@ -1,0 +1,188 @@
+// Listing a schema of 5,000 tables of 10 columns in the SQL tool's schema
+// tree: the whole click, and the share of it spent inside the database
+// calls (statement execution and row fetching, timed by a driver wrapper).
+// The time outside those calls should stay below a third of the total.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "common/db/session.h"
+#include "common/keyed_tree.h"
+#include "shell/shared_state.h"
+#include "sim/sim.h"
+#include "sqltool/frmplan.h"
+
+using namespace sirol;
+
+namespace {
+
+constexpr int kTables = 5000;
+constexpr int kColumns = 10;
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds spent inside the wrapped driver.
+struct DbTime {
+    std::int64_t ns = 0;
+    struct Scope {
+        DbTime& t;
+        Clock::time_point start = Clock::now();
+        ~Scope() { t.ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(); }
+    };
+};
+
+class TimedCursor final : public db::DriverCursor {
+public:
+    TimedCursor(std::unique_ptr<db::DriverCursor> inner, DbTime& t) : inner_(std::move(inner)), t_(t) {}
+    int columnCount() const override
+    {
+        DbTime::Scope s{t_};
+        return inner_->columnCount();
+    }
+    QString columnName(int index) const override
+    {
+        DbTime::Scope s{t_};
+        return inner_->columnName(index);
+    }
+    bool fetch() override
+    {
+        DbTime::Scope s{t_};
+        return inner_->fetch();
+    }
+    db::Value value(int index) const override
+    {
+        DbTime::Scope s{t_};
+        return inner_->value(index);
+    }
+
+private:
+    std::unique_ptr<db::DriverCursor> inner_;
+    DbTime& t_;
+};
+
+class TimedSession final : public db::DriverSession {
+public:
+    TimedSession(std::unique_ptr<db::DriverSession> inner, DbTime& t) : inner_(std::move(inner)), t_(t) {}
+    db::ExecResult execute(const QString& sql, std::vector<db::BoundParam>& params, const db::ExecOptions& options) override
+    {
+        db::ExecResult r;
+        {
+            DbTime::Scope s{t_};
+            r = inner_->execute(sql, params, options);
+        }
+        if (r.cursor) r.cursor = std::make_unique<TimedCursor>(std::move(r.cursor), t_);
+        return r;
+    }
+    void begin() override { inner_->begin(); }
+    void commit() override { inner_->commit(); }
+    void rollback() override { inner_->rollback(); }
+    bool inTransaction() const override { return inner_->inTransaction(); }
+    void close() override { inner_->close(); }
+
+private:
+    std::unique_ptr<db::DriverSession> inner_;
+    DbTime& t_;
+};
+
+class TimedDriver final : public db::Driver {
+public:
+    TimedDriver(std::shared_ptr<db::Driver> inner, DbTime& t) : inner_(std::move(inner)), t_(t) {}
+    QString name() const override { return inner_->name(); }
+    std::unique_ptr<db::DriverSession> logon(const db::LogonInfo& logon) override
+    {
+        return std::make_unique<TimedSession>(inner_->logon(logon), t_);
+    }
+
+private:
+    std::shared_ptr<db::Driver> inner_;
+    DbTime& t_;
+};
+
+// One demo instance for the run, its SCOTT schema grown once.
+struct Demo {
+    QTemporaryDir dir;
+    DbTime time;
+    std::shared_ptr<db::Driver> driver;
+    Demo()
+    {
+        const QString folder = dir.filePath(QStringLiteral("demo"));
+        sim::generateSchema(folder, QStringLiteral("SCOTT"), kTables, kColumns);
+        driver = std::make_shared<TimedDriver>(sim::makeDriver(folder), time);
+    }
+};
+
+Demo& demo()
+{
+    static Demo d;
+    return d;
+}
+
+// A click on "Table" lists every table with its columns; choosing the schema
+// again (outside the timing, but reported as choose_ms) empties the
+// categories for the next round.
+void BM_ListTablesWithColumns(benchmark::State& state)
+{
+    shell::reset_state();
+    auto& plan = shell::state().plan;
+    plan.conn = std::make_unique<db::Connection>(demo().driver);
+    plan.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+    plan.rs = std::make_unique<db::Recordset>();
+    std::int64_t totalNs = 0, dbNs = 0, resetNs = 0;
+    int nodes = 0;
+    {
+        sqltool::frmplan w;
+        w.resize(1200, 800);
+        w.load();
+        w.show();
+        QApplication::processEvents();
+        for (auto _ : state) {
+            state.PauseTiming();
+            w.cmschema->setEditText(QStringLiteral("SCOTT"));
+            const auto resetStart = Clock::now();
+            w.cmschema_Click();
+            resetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - resetStart).count();
+            w.TV->setCurrentItem(w.tree().item(QStringLiteral("Table")));
+            QApplication::processEvents();
+            demo().time.ns = 0;
+            state.ResumeTiming();
+
+            const auto start = Clock::now();
+            w.TV_Click();
+            QApplication::processEvents();  // the repaint that follows the click
+            totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            dbNs += demo().time.ns;
+
+            nodes = w.tree().count() - 259;
+            if (!w.table_loaded) state.SkipWithError("the listing failed");
+        }
+    }
+    shell::reset_state();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["nodes"] = nodes;
+    // The last choice of the schema, which removed the previous round's nodes.
+    state.counters["choose_ms"] = static_cast<double>(resetNs) / 1e6;
+    state.counters["total_ms"] = static_cast<double>(totalNs) / 1e6 / iterations;
+    state.counters["db_ms"] = static_cast<double>(dbNs) / 1e6 / iterations;
+    state.counters["outside_ms"] = static_cast<double>(totalNs - dbNs) / 1e6 / iterations;
+    state.counters["outside_share"] = totalNs ? static_cast<double>(totalNs - dbNs) / static_cast<double>(totalNs) : 0.0;
+}
+BENCHMARK(BM_ListTablesWithColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

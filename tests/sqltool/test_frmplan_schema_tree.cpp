@@ -1,0 +1,416 @@
+// The SQL tool's schema object tree and reference tool tips in the window,
+// on a temporary demo instance (and a scripted session for failures).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "common/db/session.h"
+#include "common/keyed_tree.h"
+#include "shell/frmlogin.h"
+#include "shell/shared_state.h"
+#include "sim/sim.h"
+#include "support/demo/demo_driver.h"
+#include "sqltool/frmplan.h"
+#include "support/doubles.h"
+#include "support/scripted_driver.h"
+#include "support/temp_dir.h"
+
+using namespace sirol;
+using sirol::sqltool::frmplan;
+
+namespace {
+
+// Passes everything to another driver and notes each statement with its
+// binds, and whether the hourglass showed while it ran.
+class Recording : public db::Driver {
+public:
+    struct Log {
+        QStringList sent;
+        std::vector<bool> waiting;
+    };
+    explicit Recording(std::shared_ptr<db::Driver> inner) : inner_(std::move(inner)) {}
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+
+    QString name() const override { return inner_->name(); }
+    std::unique_ptr<db::DriverSession> logon(const db::LogonInfo& logon) override
+    {
+        return std::make_unique<Session>(inner_->logon(logon), log);
+    }
+
+private:
+    class Session : public db::DriverSession {
+    public:
+        Session(std::unique_ptr<db::DriverSession> inner, std::shared_ptr<Log> log)
+            : inner_(std::move(inner)), log_(std::move(log)) {}
+        db::ExecResult execute(const QString& sql, std::vector<db::BoundParam>& params,
+                               const db::ExecOptions& options) override
+        {
+            QString line = sql;
+            for (const auto& p : params) line += QStringLiteral(" [%1=%2]").arg(p.name, p.value.toString());
+            log_->sent << line;
+            const QCursor* c = QGuiApplication::overrideCursor();
+            log_->waiting.push_back(c && c->shape() == Qt::WaitCursor);
+            return inner_->execute(sql, params, options);
+        }
+        void begin() override { inner_->begin(); }
+        void commit() override { inner_->commit(); }
+        void rollback() override { inner_->rollback(); }
+        bool inTransaction() const override { return inner_->inTransaction(); }
+        void close() override { inner_->close(); }
+
+    private:
+        std::unique_ptr<db::DriverSession> inner_;
+        std::shared_ptr<Log> log_;
+    };
+    std::shared_ptr<db::Driver> inner_;
+};
+
+const char kTables[] = "select table_name from all_all_tables where owner = ?";
+const char kTableColumns[] =
+    "select COLUMN_NAME||' ('||INITCAP(DATA_TYPE)||DECODE(DATA_TYPE, 'DATE', NULL, 'NUMBER', DECODE(DATA_PRECISION, NULL, "
+    "NULL, ' '||DATA_PRECISION), ' '||DATA_LENGTH)||')'||' '||DECODE(NULLABLE, 'Y', 'n', 'nn') columns From "
+    "all_tab_columns where owner = ? and table_name = ? order by column_id";
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+class SchemaTreeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        shell::reset_state();
+        shell::frmLogin* login = shell::frmLogin::load(nullptr);
+        login->txtUser->setText(QStringLiteral("scott"));
+        login->txtService->setEditText(QStringLiteral("demo"));
+        messages_->shown.clear();
+    }
+    void TearDown() override
+    {
+        delete w_;
+        delete shell::frmLogin::instance();
+        shell::reset_state();
+    }
+
+    frmplan* openOn(std::shared_ptr<db::Driver> driver)
+    {
+        auto& s = shell::state().plan;
+        s.conn = std::make_unique<db::Connection>(std::move(driver));
+        s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+        s.rs = std::make_unique<db::Recordset>();
+        w_ = new frmplan;
+        w_->resize(1000, 900);
+        w_->load();
+        w_->show();
+        return w_;
+    }
+
+    // The window on the demo instance; the log starts after the opening work.
+    frmplan* open()
+    {
+        auto recording = std::make_shared<Recording>(test::demoDriver(folder_.file(QStringLiteral("demo"))));
+        log_ = recording->log;
+        frmplan* w = openOn(recording);
+        log_->sent.clear();
+        log_->waiting.clear();
+        return w;
+    }
+
+    KeyedTree& tree() { return w_->tree(); }
+    QTreeWidgetItem* item(const char* key) { return tree().item(u8(key)); }
+
+    // Selects the node and clicks the tree, as a click on the node does.
+    void click(const char* key)
+    {
+        QTreeWidgetItem* node = item(key);
+        ASSERT_NE(node, nullptr) << key;
+        w_->TV->setCurrentItem(node);
+        w_->TV_Click();
+    }
+
+    QStringList texts(const char* key)
+    {
+        QStringList out;
+        QTreeWidgetItem* node = item(key);
+        for (int i = 0; node && i < node->childCount(); ++i) out << node->child(i)->text(0);
+        return out;
+    }
+
+    QStringList keys(const char* key)
+    {
+        QStringList out;
+        QTreeWidgetItem* node = item(key);
+        for (int i = 0; node && i < node->childCount(); ++i) out << tree().key(node->child(i));
+        return out;
+    }
+
+    void choose(int index)
+    {
+        w_->cmschema->setCurrentIndex(index);
+        emit w_->cmschema->activated(index);
+    }
+
+    void moveOver(QTreeWidgetItem* node)
+    {
+        tree().ensureVisible(node);
+        const QPoint at = w_->TV->visualItemRect(node).center();
+        w_->TV_MouseMove(Qt::NoButton, Qt::NoModifier, at.x(), at.y());
+    }
+
+    test::TempFolder folder_;
+    test::ScopedMessages messages_;
+    std::shared_ptr<Recording::Log> log_;
+    frmplan* w_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SchemaTreeWindow, ListsEveryCategoryOfTheSchema)
+{
+    frmplan* w = open();
+    struct Case {
+        const char* category;
+        QStringList objects;
+        QStringList objectKeys;
+    } cases[] = {
+        {"Table",
+         {"DEPT", "EMP", "BONUS", "SALGRADE", "PLAN_TABLE"},
+         {"DEPT1_table", "EMP1_table", "BONUS1_table", "SALGRADE1_table", "PLAN_TABLE1_table"}},
+        {"Index",
+         {"PK_DEPT (DEPT) U", "PK_EMP (EMP) U", "EMP_DEPTNO_IX (EMP) NU"},
+         {"PK_DEPT (DEPT) U2_index", "PK_EMP (EMP) U2_index", "EMP_DEPTNO_IX (EMP) NU2_index"}},
+        {"View", {"DEPT_SUMMARY", "EMP_VIEW"}, {"DEPT_SUMMARY3_view", "EMP_VIEW3_view"}},
+        {"Synonyms", {"EMPLOYEES (SCOTT.EMP)"}, {"EMPLOYEES (SCOTT.EMP)4_synonyms0"}},
+        {"Sequences", {"EMP_SEQ"}, {"EMP_SEQ5_sequences"}},
+        {"Cluster", {"EMP_DEPT_CLUSTER"}, {"EMP_DEPT_CLUSTER6_cluster0"}},
+        {"Procedure", {"ANNUAL_SALARY", "RAISE_SALARY"}, {"ANNUAL_SALARY7_procedure0", "RAISE_SALARY7_procedure1"}},
+        {"Function", {"ANNUAL_SALARY"}, {"ANNUAL_SALARY8_function0"}},
+        {"Trigger", {"EMP_BIU"}, {"EMP_BIU9_trigger0"}},
+    };
+    for (const Case& c : cases) {
+        click(c.category);
+        EXPECT_EQ(texts(c.category), c.objects) << c.category;
+        EXPECT_EQ(keys(c.category), c.objectKeys) << c.category;
+        EXPECT_FALSE(item(c.category)->isExpanded()) << c.category;
+    }
+    EXPECT_EQ(texts("EMP1_table"), QStringList({"EMPNO (Number 4) nn", "ENAME (Varchar2 10) n", "JOB (Varchar2 9) n",
+                                                "MGR (Number 4) n", "HIREDATE (Date) n", "SAL (Number 7) n",
+                                                "COMM (Number 7) n", "DEPTNO (Number 2) n"}));
+    EXPECT_EQ(keys("EMP1_table").first(), QStringLiteral("EMPNO (Number 4) nn1_column1"));
+    EXPECT_EQ(texts("SALGRADE1_table"), QStringList({"GRADE (Number) n", "LOSAL (Number) n", "HISAL (Number) n"}));
+    EXPECT_EQ(texts("EMP_DEPTNO_IX (EMP) NU2_index"), QStringList({"DEPTNO"}));
+    EXPECT_EQ(keys("EMP_DEPTNO_IX (EMP) NU2_index"), QStringList({"DEPTNO2_column2"}));
+    EXPECT_EQ(texts("EMP_VIEW3_view"), QStringList({"EMPNO", "ENAME", "JOB", "DEPTNO"}));
+    EXPECT_EQ(keys("EMP_VIEW3_view"), QStringList({"EMPNO3_column1", "ENAME3_column1", "JOB3_column1", "DEPTNO3_column1"}));
+    EXPECT_EQ(texts("EMP_SEQ5_sequences"), QStringList({u8("1∼999999999999999999999999999 Increment 1 Last Number 8000")}));
+    EXPECT_EQ(keys("EMP_SEQ5_sequences"),
+              QStringList({u8("1∼999999999999999999999999999 Increment 1 Last Number 80005_sequences0")}));
+    EXPECT_EQ(texts("EMP_BIU9_trigger0"), QStringList({"EMP INSERT OR UPDATE BEFORE EACH ROW"}));
+    EXPECT_EQ(keys("EMP_BIU9_trigger0"), QStringList({"EMP INSERT OR UPDATE BEFORE EACH ROW0"}));
+
+    // Listed nodes come after the nine categories; images by role.
+    KeyedTree& t = tree();
+    EXPECT_EQ(t.key(t.itemAt(259)), QStringLiteral("Trigger"));
+    EXPECT_EQ(t.key(t.itemAt(260)), QStringLiteral("DEPT1_table"));
+    EXPECT_EQ(t.model().image(t.model().find(QStringLiteral("DEPT1_table"))), 6);
+    EXPECT_EQ(t.model().image(t.model().find(QStringLiteral("DEPTNO2_column0"))), 4);
+    for (bool flag : {w->table_loaded, w->index_loaded, w->view_loaded, w->synonyms_loaded, w->sequences_loaded,
+                      w->cluster_loaded, w->procedure_loaded, w->function_loaded, w->trigger_loaded})
+        EXPECT_TRUE(flag);
+
+    // The table query, then one column query per table, all bound.
+    ASSERT_GE(log_->sent.size(), 6);
+    EXPECT_EQ(log_->sent.mid(0, 3), QStringList({u8(kTables) + " [username=SCOTT]",
+                                                 u8(kTableColumns) + " [owner=SCOTT] [table=DEPT]",
+                                                 u8(kTableColumns) + " [owner=SCOTT] [table=EMP]"}));
+    for (bool waiting : log_->waiting) EXPECT_TRUE(waiting);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(messages_->shown.empty());
+}
+
+TEST_F(SchemaTreeWindow, AListedCategoryAndOtherNodesSendNothing)
+{
+    frmplan* w = open();
+    click("Cluster");
+    const qsizetype sent = log_->sent.size();
+    click("Cluster");
+    EXPECT_EQ(texts("Cluster"), QStringList({"EMP_DEPT_CLUSTER"}));
+    for (const char* key : {"USER", "Hint", "EMP_DEPT_CLUSTER6_cluster0", "Number", "ABS", "ABS(n)", "Access Method", "CLUSTER",
+                            "/*+ CLUSTER ( table ) */"})
+        click(key);
+    w->TV->clearSelection();
+    w->TV_Click();
+    EXPECT_EQ(log_->sent.size(), sent);
+    EXPECT_EQ(tree().count(), 260);
+    EXPECT_FALSE(w->table_loaded);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SchemaTreeWindow, TheFunctionRootListsTheSchemasFunctions)
+{
+    frmplan* w = open();
+    click("Functions");
+    EXPECT_EQ(texts("Function"), QStringList({"ANNUAL_SALARY"}));
+    EXPECT_EQ(texts("Functions").size(), 6);  // the function classes stay as they were
+    EXPECT_TRUE(w->function_loaded);
+    const qsizetype sent = log_->sent.size();
+    click("Function");
+    click("Functions");
+    EXPECT_EQ(log_->sent.size(), sent);
+}
+
+TEST_F(SchemaTreeWindow, AClickWithTheMouseListsTheCategory)
+{
+    frmplan* w = open();
+    QTreeWidgetItem* node = item("Synonyms");
+    tree().ensureVisible(node);
+    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(node).center());
+    EXPECT_EQ(texts("Synonyms"), QStringList({"EMPLOYEES (SCOTT.EMP)"}));
+    EXPECT_TRUE(w->synonyms_loaded);
+}
+
+TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
+{
+    frmplan* w = open();
+    for (const char* c : {"Table", "Index", "Sequences", "Trigger"}) click(c);
+    const qsizetype sent = log_->sent.size();
+    ASSERT_EQ(w->cmschema->itemText(1), QStringLiteral("SYSTEM"));
+    choose(1);
+    EXPECT_EQ(log_->sent.size(), sent);
+    KeyedTree& t = tree();
+    ASSERT_EQ(t.count(), 259);
+    const char* names[] = {"Table", "Index", "View", "Synonyms", "Sequences", "Cluster", "Procedure", "Function", "Trigger"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(t.key(t.itemAt(251 + i)), u8(names[i]));
+        EXPECT_EQ(t.itemAt(251 + i)->childCount(), 0);
+        EXPECT_EQ(t.itemAt(1)->child(i), t.itemAt(251 + i));
+    }
+    EXPECT_EQ(t.itemAt(1)->text(0), QStringLiteral("SYSTEM@DEMO"));
+    EXPECT_EQ(t.fullPath(t.itemAt(251)), QStringLiteral("SYSTEM@DEMO\\Table"));
+    EXPECT_TRUE(t.itemAt(1)->isExpanded());
+    for (bool flag : {w->table_loaded, w->index_loaded, w->sequences_loaded, w->trigger_loaded}) EXPECT_FALSE(flag);
+
+    // The new schema is bound as the combo shows it.
+    click("Table");
+    EXPECT_EQ(log_->sent.value(sent), u8(kTables) + " [username=SYSTEM]");
+    EXPECT_TRUE(w->table_loaded);
+
+    // The schema already shown empties the categories all the same.
+    choose(1);
+    EXPECT_EQ(tree().count(), 259);
+    EXPECT_FALSE(w->table_loaded);
+    choose(0);
+    click("Sequences");
+    EXPECT_EQ(texts("Sequences"), QStringList({"EMP_SEQ"}));
+    EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));
+}
+
+TEST_F(SchemaTreeWindow, ATypedSchemaIsBoundAsTyped)
+{
+    frmplan* w = open();
+    w->cmschema->setEditText(QStringLiteral("scott"));
+    click("Table");
+    EXPECT_EQ(log_->sent, QStringList({u8(kTables) + " [username=scott]"}));
+    EXPECT_TRUE(texts("Table").isEmpty());
+    EXPECT_TRUE(w->table_loaded);
+    click("Table");
+    EXPECT_EQ(log_->sent.size(), 1);
+    EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));  // not relabelled by typing
+}
+
+TEST_F(SchemaTreeWindow, AFailingListingLeavesTheCategoryCleanForTheNextClick)
+{
+    auto d = std::make_shared<test::ScriptedDriver>();
+    d->answer(QStringLiteral("select username from sys.all_users order by 1"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("USERNAME")}, {{QStringLiteral("SCOTT")}}));
+    d->answer(QStringLiteral("select tname from tab where tname = 'PLAN_TABLE'"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("TNAME")}, {{QStringLiteral("PLAN_TABLE")}}));
+    d->answer(u8(kTables), test::ScriptedDriver::Rows::texts({QStringLiteral("TABLE_NAME")}, {{"DEPT"}, {"EMP"}}));
+    const auto columns = test::ScriptedDriver::Rows::texts({QStringLiteral("COLUMNS")}, {{"ID (Number 4) nn"}});
+    d->answer(u8(kTableColumns), columns);
+    d->fail(u8(kTableColumns), db::DbError::ora(3113, QStringLiteral("end-of-file on communication channel")));
+    d->answer(u8(kTableColumns), columns);
+    frmplan* w = openOn(d);
+
+    click("Table");
+    EXPECT_TRUE(texts("Table").isEmpty());
+    EXPECT_FALSE(w->table_loaded);
+    EXPECT_EQ(tree().count(), 259);
+    EXPECT_FALSE(shell::state().plan.rs->isOpen());
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    click("Table");
+    EXPECT_EQ(texts("Table"), QStringList({"DEPT", "EMP"}));
+    EXPECT_EQ(texts("EMP1_table"), QStringList({"ID (Number 4) nn"}));
+    EXPECT_TRUE(w->table_loaded);
+}
+
+TEST_F(SchemaTreeWindow, AFailingListQueryAddsNothing)
+{
+    auto d = std::make_shared<test::ScriptedDriver>();
+    d->answer(QStringLiteral("select username from sys.all_users order by 1"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("USERNAME")}, {{QStringLiteral("SCOTT")}}));
+    d->answer(QStringLiteral("select tname from tab where tname = 'PLAN_TABLE'"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("TNAME")}, {{QStringLiteral("PLAN_TABLE")}}));
+    const char trig[] = "SELECT TRIGGER_NAME, TABLE_NAME||' '||TRIGGERING_EVENT||' '||TRIGGER_TYPE  FROM ALL_TRIGGERS WHERE OWNER = ? ";
+    d->fail(u8(trig), db::DbError::ora(942, QStringLiteral("table or view does not exist")));
+    frmplan* w = openOn(d);
+    click("Trigger");
+    EXPECT_TRUE(texts("Trigger").isEmpty());
+    EXPECT_FALSE(w->trigger_loaded);
+    EXPECT_TRUE(messages_->shown.empty());
+}
+
+TEST_F(SchemaTreeWindow, RestingOnASyntaxNodeShowsItsTip)
+{
+    frmplan* w = open();
+    struct Case {
+        const char* key;
+        const char* tip;
+    } cases[] = {
+        {"/*+ FULL ( table ) */", "명시된 테이블 풀 스캔"},
+        {"FULL", ""},
+        {"ABS(n)", "ABS(-15) 'Absolute' 15"},
+        {"Access Method", ""},
+        {"NVL2 ( expr1 , expr2 , expr3 )", "NVL2 ( expr1 , expr2 , expr3 )"},
+        {"Hint", ""},
+        {"UIDXXX", "UID of the current user"},  // the entry UID reads as its syntax line
+        {"UIDX", "UID of the current user"},
+        {"Table", ""},
+    };
+    for (const Case& c : cases) {
+        w->TV->setToolTip(QStringLiteral("before"));
+        moveOver(item(c.key));
+        EXPECT_EQ(w->TV->toolTip(), u8(c.tip)) << c.key;
+    }
+    click("Cluster");
+    moveOver(item("EMP_DEPT_CLUSTER6_cluster0"));
+    EXPECT_EQ(w->TV->toolTip(), QString());
+}
+
+TEST_F(SchemaTreeWindow, TheTipStaysOverTheEmptyArea)
+{
+    frmplan* w = open();
+    w->TV->collapseAll();
+    QTreeWidgetItem* full = item("/*+ FULL ( table ) */");
+    tree().ensureVisible(full);
+    QApplication::processEvents();
+    const QPoint over = w->TV->visualItemRect(full).center();
+    QTest::mouseMove(w->TV->viewport(), over);
+    EXPECT_EQ(w->TV->toolTip(), u8("명시된 테이블 풀 스캔"));
+
+    const QPoint below(over.x(), w->TV->viewport()->height() - 2);
+    if (w->TV->itemAt(below)) GTEST_SKIP() << "the tree has no empty area below its nodes at this size";
+    QTest::mouseMove(w->TV->viewport(), below);
+    EXPECT_EQ(w->TV->toolTip(), u8("명시된 테이블 풀 스캔"));
+    QHelpEvent help(QEvent::ToolTip, below, w->TV->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(w->TV->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), u8("명시된 테이블 풀 스캔"));
+    QToolTip::hideText();
+}
