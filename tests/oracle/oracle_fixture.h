@@ -14,9 +14,8 @@
 #include "common/db/error.h"
 #include "oracle/oracle.h"
 #include "support/doubles.h"
+#include "support/driver_test.h"
 #include "support/temp_dir.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace sirol::test {
 
@@ -43,45 +42,9 @@ private:
 
 // The oracle driver over the stand-in client library (SIROL_OCI_LIBRARY,
 // set for the test executable) and a demo instance in a fresh folder.
-class OracleTest : public ::testing::Test {
+class OracleTest : public DriverTest {
 protected:
-    std::unique_ptr<db::DriverSession> logon(const QString& user = QStringLiteral("SCOTT"),
-                                             const QString& password = QStringLiteral("TIGER"),
-                                             const QString& service = QStringLiteral("DEMO"))
-    {
-        return driver->logon(db::LogonInfo{service, user, password});
-    }
-
-    static db::ExecResult run(db::DriverSession& s, const QString& sql, std::vector<db::BoundParam> params = {},
-                              int timeout = 0)
-    {
-        db::ExecOptions options;
-        options.timeoutSeconds = timeout;
-        return s.execute(sql, params, options);
-    }
-
-    // Rows as text, cells joined by "|", nulls as "<null>".
-    static QStringList rows(db::DriverSession& s, const QString& sql, std::vector<db::BoundParam> params = {})
-    {
-        db::ExecResult r = run(s, sql, std::move(params));
-        QStringList out;
-        if (!r.cursor) return out;
-        while (r.cursor->fetch()) {
-            QStringList cells;
-            for (int i = 0; i < r.cursor->columnCount(); ++i) {
-                const db::Value v = r.cursor->value(i);
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            }
-            out << cells.join(u'|');
-        }
-        return out;
-    }
-
-    static QString scalar(db::DriverSession& s, const QString& sql, std::vector<db::BoundParam> params = {})
-    {
-        const QStringList r = rows(s, sql, std::move(params));
-        return r.isEmpty() ? QStringLiteral("<none>") : r.front();
-    }
+    OracleTest() { driver = oracle::makeDriver(); }
 
     // The description of the DbError the call raises, or "no error".
     template <class F>
@@ -93,17 +56,6 @@ protected:
             return e.description();
         }
         return QStringLiteral("no error");
-    }
-
-    static db::BoundParam param(db::ParamType type, const db::Value& value,
-                                db::ParamDirection direction = db::ParamDirection::Input, int size = 0)
-    {
-        db::BoundParam p;
-        p.type = type;
-        p.value = value;
-        p.direction = direction;
-        p.size = size;
-        return p;
     }
 
     static db::ExecResult call(db::DriverSession& s, const QString& name, std::vector<db::BoundParam>& params, int timeout = 0)
@@ -134,7 +86,6 @@ protected:
     TempFolder temp;
     ScopedSettings settings;
     ScopedEnv instance{"SIROL_STANDIN_INSTANCE", temp.path() + QStringLiteral("/demo")};
-    std::shared_ptr<db::Driver> driver = oracle::makeDriver();
 };
 
 }  // namespace sirol::test

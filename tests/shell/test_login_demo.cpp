@@ -11,6 +11,7 @@
 
 #include "platform/oracle_home.h"
 #include "platform/settings.h"
+#include "login_helpers.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/standin_window.h"
@@ -23,22 +24,10 @@
 
 using namespace sirol;
 using namespace sirol::shell;
+using sirol::test::whenLoginShown;
 
 namespace {
 
-void whenLoginShown(std::function<void(frmLogin*)> body)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, body] {
-        frmLogin* d = frmLogin::instance();
-        if (!d || !d->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        body(d);
-    });
-    timer->start();
-}
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 
 #include "platform/oracle_home.h"
 #include "platform/settings.h"
+#include "login_helpers.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/login/history.h"
@@ -33,23 +34,10 @@
 
 using namespace sirol;
 using namespace sirol::shell;
+using sirol::test::whenLoginShown;
 
 namespace {
 
-// Runs body once the login dialog is up (its modal showing has started).
-void whenLoginShown(std::function<void(frmLogin*)> body)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, body] {
-        frmLogin* d = frmLogin::instance();
-        if (!d || !d->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        body(d);
-    });
-    timer->start();
-}
 
 void type(frmLogin* d, const QString& service, const QString& user, const QString& pw)
 {

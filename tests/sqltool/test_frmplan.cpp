@@ -17,6 +17,7 @@
 #include "shell/shared_state.h"
 #include "sim/sim.h"
 #include "support/demo/demo_driver.h"
+#include "plan_fixture.h"
 #include "sqltool/frmplan.h"
 #include "sqltool/result_grid.h"
 #include "sqltool/tab_strip.h"
@@ -29,47 +30,13 @@ using sirol::sqltool::frmplan;
 
 namespace {
 
-class SqlToolWindow : public ::testing::Test {
+class SqlToolWindow : public test::PlanWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        shell::reset_state();
-        // The opening work reads the login fields from the loaded login dialog.
-        shell::frmLogin* login = shell::frmLogin::load(nullptr);
-        login->txtUser->setText(QStringLiteral("scott"));
-        login->txtService->setEditText(QStringLiteral("demo"));
-        messages_->shown.clear();
-    }
-    void TearDown() override
-    {
-        delete w_;
-        delete shell::frmLogin::instance();
-        shell::reset_state();
-    }
-
-    void openSession(std::shared_ptr<db::Driver> driver)
-    {
-        auto& s = shell::state().plan;
-        s.conn = std::make_unique<db::Connection>(std::move(driver));
-        s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
-        s.rs = std::make_unique<db::Recordset>();
-    }
-
     // The window on the demo instance, loaded and shown.
     frmplan* open()
     {
         openSession(test::demoDriver(folder_.file(QStringLiteral("demo"))));
         return loadWindow();
-    }
-
-    frmplan* loadWindow()
-    {
-        w_ = new frmplan;
-        w_->resize(1000, 700);
-        w_->load();
-        w_->show();
-        return w_;
     }
 
     // Runs text in tab t (0-based) as F5 would.
@@ -89,11 +56,8 @@ protected:
         return cell(9, 1, 1);
     }
 
-    test::TempFolder folder_;
-    test::ScopedMessages messages_;
     test::ScopedFileChooser files_;
     test::ScopedClock clock_;
-    frmplan* w_ = nullptr;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "shell/shared_state.h"
 #include "sim/sim.h"
 #include "support/demo/demo_driver.h"
+#include "plan_fixture.h"
 #include "sqltool/frmplan.h"
 #include "support/doubles.h"
 #include "support/scripted_driver.h"
@@ -79,35 +80,12 @@ const char kTableColumns[] =
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
-class SchemaTreeWindow : public ::testing::Test {
+class SchemaTreeWindow : public test::PlanWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        shell::reset_state();
-        shell::frmLogin* login = shell::frmLogin::load(nullptr);
-        login->txtUser->setText(QStringLiteral("scott"));
-        login->txtService->setEditText(QStringLiteral("demo"));
-        messages_->shown.clear();
-    }
-    void TearDown() override
-    {
-        delete w_;
-        delete shell::frmLogin::instance();
-        shell::reset_state();
-    }
-
     frmplan* openOn(std::shared_ptr<db::Driver> driver)
     {
-        auto& s = shell::state().plan;
-        s.conn = std::make_unique<db::Connection>(std::move(driver));
-        s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
-        s.rs = std::make_unique<db::Recordset>();
-        w_ = new frmplan;
-        w_->resize(1000, 900);
-        w_->load();
-        w_->show();
-        return w_;
+        openSession(std::move(driver));
+        return loadWindow(QSize(1000, 900));
     }
 
     // The window on the demo instance; the log starts after the opening work.
@@ -162,10 +140,7 @@ protected:
         w_->TV_MouseMove(Qt::NoButton, Qt::NoModifier, at.x(), at.y());
     }
 
-    test::TempFolder folder_;
-    test::ScopedMessages messages_;
     std::shared_ptr<Recording::Log> log_;
-    frmplan* w_ = nullptr;
 };
 
 }  // namespace
