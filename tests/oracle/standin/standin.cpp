@@ -1069,7 +1069,9 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     return oci::SUCCESS;
 }
 
-sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+namespace {
+// Commit and rollback alike: end the session's transaction, if one is open.
+sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, ub4 flags, bool commit)
 {
     auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
     auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
@@ -1079,28 +1081,23 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
     CallGuard guard(svc->brk);
     if (!guard.enter()) return cancelled(err);
     try {
-        if (svc->session->sim->inTransaction()) svc->session->sim->commit();
+        auto& sim = *svc->session->sim;
+        if (sim.inTransaction()) commit ? sim.commit() : sim.rollback();
     } catch (const db::DbError& e) {
         return fail(err, e);
     }
     return oci::SUCCESS;
 }
+}  // namespace
+
+sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    return endTransaction(svchp, errhp, flags, true);
+}
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
 {
-    auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
-    auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
-    if (!err || !svc || flags != oci::DEFAULT) return oci::INVALID_HANDLE;
-    clear(err);
-    if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
-    CallGuard guard(svc->brk);
-    if (!guard.enter()) return cancelled(err);
-    try {
-        if (svc->session->sim->inTransaction()) svc->session->sim->rollback();
-    } catch (const db::DbError& e) {
-        return fail(err, e);
-    }
-    return oci::SUCCESS;
+    return endTransaction(svchp, errhp, flags, false);
 }
 
 // May come from another thread while a call is running.
