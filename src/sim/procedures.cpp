@@ -37,20 +37,27 @@ void registerProcedure(const QString& name, ProcedureHandler handler)
     r.handlers[key(name)] = std::move(handler);
 }
 
+ProcedureHandler findProcedure(const QString& name)
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const auto it = r.handlers.find(key(name));
+    return it != r.handlers.end() ? it->second : ProcedureHandler();
+}
+
+db::DbError unknownProcedure(const QString& name, int line, int column)
+{
+    const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(line).arg(column);
+    return db::DbError(at + QStringLiteral("PLS-00201: identifier '%1' must be declared\n").arg(name.trimmed().toUpper()) + at
+                           + QStringLiteral("PL/SQL: Statement ignored"),
+                       6550);
+}
+
 void callProcedure(const QString& name, ProcedureContext& context, std::vector<db::BoundParam>& params)
 {
-    ProcedureHandler handler;
-    {
-        Registry& r = registry();
-        const std::lock_guard lock(r.mutex);
-        const auto it = r.handlers.find(key(name));
-        if (it != r.handlers.end()) handler = it->second;
-    }
-    if (!handler)
-        throw db::DbError(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00201: identifier '%1' must be declared\n"
-                                         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored")
-                              .arg(name.trimmed().toUpper()),
-                          6550);
+    // As Oracle runs it: BEGIN name(...); END;
+    const ProcedureHandler handler = findProcedure(name);
+    if (!handler) throw unknownProcedure(name, 1, 7);
     handler(context, params);
 }
 

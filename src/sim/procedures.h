@@ -6,9 +6,11 @@
 #include <QString>
 
 #include "common/db/driver.h"
+#include "common/db/error.h"
 
 // Stored procedures of the demo instance. Each is C++ code registered by
-// name; a session calls it for CommandType::StoredProcedure.
+// name; a session calls it for CommandType::StoredProcedure and for the
+// calls of an anonymous block.
 namespace sirol::sim {
 
 // What a handler may use of the calling session.
@@ -22,12 +24,20 @@ public:
 };
 
 // Arguments come in call order; the handler writes Output and InputOutput
-// values back into them and throws DbError to fail.
+// values back into them and throws DbError to fail. The literals TRUE and
+// FALSE of a block arrive as Integer 1 and 0.
 using ProcedureHandler = std::function<void(ProcedureContext&, std::vector<db::BoundParam>&)>;
 
 // name: "PACKAGE.PROCEDURE" or "PROCEDURE", without owner; callers may
 // prefix SYS. or PUBLIC. as Oracle's public synonyms allow.
 void registerProcedure(const QString& name, ProcedureHandler handler);
+
+// The handler of the named procedure; empty when there is none.
+ProcedureHandler findProcedure(const QString& name);
+
+// Oracle's error for a call of an unknown procedure, at a line and column
+// of the block that calls it.
+db::DbError unknownProcedure(const QString& name, int line, int column);
 
 // Runs the named procedure; an unknown name fails as Oracle's PLS-00201.
 void callProcedure(const QString& name, ProcedureContext& context, std::vector<db::BoundParam>& params);

@@ -14,6 +14,7 @@
 #include "sim/explain.h"
 #include "sim/functions.h"
 #include "sim/instance.h"
+#include "sim/plsql.h"
 
 namespace sirol::sim {
 
@@ -419,6 +420,7 @@ void SimSession::begin()
     if (inTransaction_) throw DbError::ora(1453, QStringLiteral("SET TRANSACTION must be first statement of transaction"));
     plain("BEGIN");
     inTransaction_ = true;
+    ++transactions_;
 }
 
 void SimSession::commit()
@@ -445,6 +447,68 @@ void SimSession::close()
     conn_.reset();  // the handle closes once the last cursor is gone
 }
 
+// A savepoint of the session's transaction; gone once that transaction
+// has ended (a COMMIT, ROLLBACK or DDL inside the call).
+struct SimSession::Savepoint {
+    Savepoint(SimSession& s, const char* name) : s(s), name(name)
+    {
+        s.plain(("SAVEPOINT " + this->name).constData());
+        serial = s.transactions_;
+    }
+    bool live() const { return s.inTransaction_ && s.transactions_ == serial && s.conn_; }
+    void release()
+    {
+        if (live()) s.plain(("RELEASE " + name).constData());
+    }
+    void undo() noexcept
+    {
+        if (live()) sqlite3_exec(s.conn_->db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+    }
+
+    SimSession& s;
+    QByteArray name;
+    unsigned long serial = 0;
+};
+
+// One call of the server, a block or a stored procedure. Outside a begun
+// transaction its work commits once, at its end; inside one nothing is
+// committed unless the call says so. A failed call leaves nothing of its
+// own work, while a begun transaction goes on.
+struct SimSession::CallScope {
+    explicit CallScope(SimSession& s) : s(s) {}
+
+    // Before each statement: a COMMIT, ROLLBACK or DDL may have ended the
+    // transaction, and what follows belongs to the call again.
+    void open()
+    {
+        if (start && start->live()) return;
+        start.reset();
+        own = !s.inTransaction_;
+        if (own) s.begin();
+        start.emplace(s, "oracle_call");
+    }
+    void finish()
+    {
+        if (!start || !start->live()) return;
+        if (own) s.commit();
+        else start->release();
+    }
+    void undo() noexcept
+    {
+        if (!start || !start->live()) return;
+        start->undo();
+        if (!own) return;
+        try {
+            s.rollback();
+        } catch (const DbError&) {
+        }
+    }
+
+    SimSession& s;
+    bool own = false;
+    std::optional<Savepoint> start;
+};
+
 ExecResult SimSession::run(const QString& oracleSql, std::vector<BoundParam>& params)
 {
     return execute(oracleSql, params, db::ExecOptions{});
@@ -454,9 +518,21 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
 {
     Connection& c = connection();
     if (options.type == db::CommandType::StoredProcedure) {
-        callProcedure(sql, *this, params);
+        // Oracle runs it as BEGIN name(:1, ...); END;
+        const ProcedureHandler handler = findProcedure(sql);
+        if (!handler) throw unknownProcedure(sql, 1, 7);
+        CallScope scope(*this);
+        try {
+            scope.open();
+            handler(*this, params);
+            scope.finish();
+        } catch (...) {
+            scope.undo();
+            throw;
+        }
         return {};
     }
+    if (isBlock(sql)) return runBlock(sql, params, options);
     const Translation tr = translate(sql, Context{c.user});
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
@@ -487,6 +563,102 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         throw;
     }
     plain("RELEASE oracle_ddl");
+    return {};
+}
+
+ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
+{
+    const Block block = parseBlock(sql);
+    // Resolved before anything runs, as the block is compiled first.
+    std::vector<ProcedureHandler> handlers(block.statements.size());
+    for (size_t k = 0; k < block.statements.size(); ++k) {
+        const BlockStatement& st = block.statements[k];
+        if (st.kind == BlockStatement::Kind::Sql) {
+            // Static SQL must name what exists when the block is compiled.
+            try {
+                const Translation tr = translate(st.text, Context{connection().user});
+                sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
+            } catch (const DbError& e) {
+                const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(st.line).arg(st.column);
+                throw DbError(at + QStringLiteral("PL/SQL: ") + e.description() + u'\n' + at + QStringLiteral("PL/SQL: SQL Statement ignored"),
+                              6550);
+            }
+        }
+        if (st.kind != BlockStatement::Kind::Call) continue;
+        handlers[k] = findProcedure(st.text);
+        if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column);
+    }
+    if (block.markers > static_cast<int>(params.size())) throw DbError::ora(1008, QStringLiteral("not all variables bound"));
+    std::vector<Value> variables;
+    for (const BlockVariable& v : block.variables) variables.push_back(v.value);
+    db::ExecOptions inner = options;
+    inner.type = db::CommandType::Text;
+
+    auto runStatement = [&](const BlockStatement& st, const ProcedureHandler& handler) {
+        switch (st.kind) {
+        case BlockStatement::Kind::Null: return;
+        case BlockStatement::Kind::Commit: commit(); return;
+        case BlockStatement::Kind::Rollback: rollback(); return;
+        case BlockStatement::Kind::Sql: {
+            const auto first = params.begin() + st.firstMarker;
+            std::vector<BoundParam> own(first, first + st.markers);
+            execute(st.text, own, inner);
+            return;
+        }
+        case BlockStatement::Kind::ExecuteImmediate: {
+            std::vector<BoundParam> none;
+            execute(st.text, none, inner);
+            return;
+        }
+        case BlockStatement::Kind::Call: break;
+        }
+        std::vector<BoundParam> args;
+        for (const BlockArgument& a : st.arguments) {
+            const auto at = static_cast<size_t>(a.index);
+            switch (a.kind) {
+            case BlockArgument::Kind::Literal: args.push_back(a.literal); break;
+            case BlockArgument::Kind::Marker: args.push_back(params[at]); break;
+            case BlockArgument::Kind::Variable: {
+                BoundParam p;
+                p.name = block.variables[at].name;
+                p.type = block.variables[at].type;
+                p.direction = db::ParamDirection::InputOutput;
+                p.value = variables[at];
+                args.push_back(std::move(p));
+                break;
+            }
+            }
+        }
+        handler(*this, args);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const BlockArgument& a = st.arguments[i];
+            const auto at = static_cast<size_t>(a.index);
+            if (a.kind == BlockArgument::Kind::Marker && params[at].direction != db::ParamDirection::Input) params[at].value = args[i].value;
+            if (a.kind == BlockArgument::Kind::Variable) variables[at] = args[i].value;
+        }
+    };
+
+    CallScope scope(*this);
+    try {
+        for (size_t k = 0; k < block.statements.size(); ++k) {
+            const BlockStatement& st = block.statements[k];
+            scope.open();
+            std::optional<Savepoint> step;
+            if (block.ignoreErrors) step.emplace(*this, "oracle_step");  // WHEN OTHERS keeps the work before the failure
+            try {
+                runStatement(st, handlers[k]);
+            } catch (const DbError& e) {
+                if (!step) throw DbError(e.description() + QStringLiteral("\nORA-06512: at line %1").arg(st.line), e.oraCode());
+                step->undo();
+                break;
+            }
+            if (step) step->release();
+        }
+        scope.finish();
+    } catch (...) {
+        scope.undo();
+        throw;
+    }
     return {};
 }
 

@@ -73,7 +73,11 @@ public:
     db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) override;
 
 private:
+    struct Savepoint;
+    struct CallScope;
+
     Connection& connection();
+    db::ExecResult runBlock(const QString& sql, std::vector<db::BoundParam>& params, const db::ExecOptions& options);
     db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds);
     // Prepares a translated user statement under the authorizer.
     sqlite3_stmt* prepare(const Translation& tr, const QByteArray& text);
@@ -86,6 +90,7 @@ private:
 
     std::shared_ptr<Connection> conn_;
     bool inTransaction_ = false;
+    unsigned long transactions_ = 0;  // counts begin(): tells a savepoint's transaction from a later one
 };
 
 }  // namespace sirol::sim

@@ -1,0 +1,271 @@
+#include "sim_fixture.h"
+
+#include "sim/procedures.h"
+
+namespace sirol::test {
+namespace {
+
+using db::ParamDirection;
+using db::ParamType;
+using db::Value;
+
+// What TEST_BLOCK.ECHO was last given, one "type:value" per argument.
+QStringList echoed;
+
+QString typeName(ParamType t)
+{
+    switch (t) {
+    case ParamType::String: return QStringLiteral("String");
+    case ParamType::Integer: return QStringLiteral("Integer");
+    case ParamType::Number: return QStringLiteral("Number");
+    case ParamType::Date: return QStringLiteral("Date");
+    }
+    return {};
+}
+
+class SimBlock : public SimTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        sim::registerProcedure(QStringLiteral("TEST_BLOCK.ECHO"), [](sim::ProcedureContext&, std::vector<db::BoundParam>& args) {
+            echoed.clear();
+            for (const db::BoundParam& p : args)
+                echoed << (p.value.isNull() ? QStringLiteral("null") : typeName(p.type) + u':' + p.value.toString());
+        });
+        // (owner IN, table IN, rows OUT, name OUT)
+        sim::registerProcedure(QStringLiteral("TEST_BLOCK.SIZE_OF"), [](sim::ProcedureContext& ctx, std::vector<db::BoundParam>& args) {
+            std::vector<db::BoundParam> none;
+            const QString name = args.at(0).value.toString() + u'.' + args.at(1).value.toString();
+            db::ExecResult r = ctx.run(QStringLiteral("select count(*) from ") + name, none);
+            r.cursor->fetch();
+            args.at(2).value = r.cursor->value(0);
+            args.at(3).value = Value::text(name.toUpper());
+        });
+        sim::registerProcedure(QStringLiteral("TEST_BLOCK.ADD_AND_FAIL"), [](sim::ProcedureContext& ctx, std::vector<db::BoundParam>&) {
+            std::vector<db::BoundParam> none;
+            ctx.run(QStringLiteral("insert into dept values (60, 'OPS', 'LIMA')"), none);
+            throw db::DbError::ora(20001, QStringLiteral("no more room"));
+        });
+    }
+
+    // Runs a text, writing out parameters back into params.
+    static void exec(db::DriverSession& s, const QString& sql, std::vector<db::BoundParam>& params)
+    {
+        s.execute(sql, params, db::ExecOptions{});
+    }
+
+    QString depts(db::DriverSession& s) { return rows(s, QStringLiteral("select deptno from dept order by deptno")).join(u','); }
+
+    std::unique_ptr<db::DriverSession> a = logon();
+    std::unique_ptr<db::DriverSession> b = logon();
+};
+
+const QString twoRows = QStringLiteral("begin\n"
+                                       "  insert into dept values (50, 'LAB', 'SEOUL');\n"
+                                       "  insert into dept values (70, 'DOCS', 'OSLO');\n"
+                                       "end;");
+
+TEST_F(SimBlock, NullBlocksSucceedWithoutAResult)
+{
+    const char* const blocks[] = {
+        "begin null; end;",
+        "BEGIN NULL; END;",
+        "begin\n  null;\nend;\n/\n",
+        "  -- nothing to do\nBegin /* really */ NULL; null; End;",
+        "declare\n  n number := 5;\n  s varchar2(30) default 'x';\nbegin\n  null;\nend anonymous;",
+        "begin null; exception when others then null; end;",
+    };
+    for (const char* sql : blocks) {
+        db::ExecResult r = run(*a, QString::fromLatin1(sql));
+        EXPECT_FALSE(r.cursor) << sql;
+        EXPECT_FALSE(a->inTransaction()) << sql;
+    }
+}
+
+TEST_F(SimBlock, BlockCommitsAtItsEndOutsideATransaction)
+{
+    run(*a, twoRows);
+    EXPECT_FALSE(a->inTransaction());
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40,50,70"));
+}
+
+TEST_F(SimBlock, BlockJoinsABegunTransaction)
+{
+    a->begin();
+    run(*a, twoRows);
+    EXPECT_TRUE(a->inTransaction());
+    EXPECT_EQ(depts(*a), QStringLiteral("10,20,30,40,50,70"));
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40"));
+    a->rollback();
+    EXPECT_EQ(depts(*a), QStringLiteral("10,20,30,40"));
+
+    a->begin();
+    run(*a, QStringLiteral("begin insert into dept values (50, 'LAB', 'SEOUL'); commit; end;"));
+    EXPECT_FALSE(a->inTransaction());
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40,50"));
+}
+
+TEST_F(SimBlock, FailingStatementUndoesTheBlock)
+{
+    const QString failing = QStringLiteral("begin\n"
+                                           "  insert into dept values (50, 'LAB', 'SEOUL');\n"
+                                           "  insert into dept values (10, 'X', 'Y');\n"
+                                           "end;");
+    const QString error = QStringLiteral("ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\nORA-06512: at line 3");
+    EXPECT_EQ(errorOf(*a, failing), error);
+    EXPECT_FALSE(a->inTransaction());
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40"));
+
+    // Inside a begun transaction its earlier work stays.
+    a->begin();
+    run(*a, QStringLiteral("insert into dept values (70, 'DOCS', 'OSLO')"));
+    EXPECT_EQ(errorOf(*a, failing), error);
+    EXPECT_TRUE(a->inTransaction());
+    EXPECT_EQ(depts(*a), QStringLiteral("10,20,30,40,70"));
+    a->commit();
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40,70"));
+}
+
+TEST_F(SimBlock, WhenOthersKeepsTheWorkBeforeTheFailure)
+{
+    run(*a, QStringLiteral("begin\n"
+                           "  insert into dept values (50, 'LAB', 'SEOUL');\n"
+                           "  insert into dept values (10, 'X', 'Y');\n"
+                           "  insert into dept values (70, 'DOCS', 'OSLO');\n"
+                           "exception\n"
+                           "  when others then null;\n"
+                           "end;"));
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40,50"));
+}
+
+TEST_F(SimBlock, CallsPassLiteralsAndMarkers)
+{
+    std::vector<db::BoundParam> params{param(ParamType::Integer, Value::number(7LL)), param(ParamType::String, Value::text(QStringLiteral("b")))};
+    run(*a, QStringLiteral("begin test_block.echo(12, -3.5, 'it''s', '', NULL, TRUE, false, ?, :2); end;"), params);
+    EXPECT_EQ(echoed, QStringList({"Number:12", "Number:-3.5", "String:it's", "null", "null", "Integer:1", "Integer:0", "Integer:7",
+                                   "String:b"}));
+    run(*a, QStringLiteral("BEGIN SYS.TEST_BLOCK.ECHO; END;"));
+    EXPECT_EQ(echoed, QStringList());
+    run(*a, QStringLiteral("begin public.test_block.echo(); end;"));
+    EXPECT_EQ(echoed, QStringList());
+}
+
+TEST_F(SimBlock, OutParametersAreWrittenBack)
+{
+    auto arguments = [this] {
+        return std::vector<db::BoundParam>{param(ParamType::String, Value::text(QStringLiteral("scott"))),
+                                           param(ParamType::String, Value::text(QStringLiteral("emp"))),
+                                           param(ParamType::Number, {}, ParamDirection::Output),
+                                           param(ParamType::String, {}, ParamDirection::Output, 61)};
+    };
+    std::vector<db::BoundParam> block = arguments();
+    exec(*a, QStringLiteral("begin\n  test_block.size_of(?, ?, ?, ?);\nend;"), block);
+    EXPECT_EQ(block[2].value.toString(), QStringLiteral("14"));
+    EXPECT_EQ(block[3].value.toString(), QStringLiteral("SCOTT.EMP"));
+
+    // The same as a stored procedure call.
+    std::vector<db::BoundParam> call = arguments();
+    db::ExecOptions proc;
+    proc.type = db::CommandType::StoredProcedure;
+    a->execute(QStringLiteral("test_block.size_of"), call, proc);
+    EXPECT_EQ(call[2].value.toString(), block[2].value.toString());
+    EXPECT_EQ(call[3].value.toString(), block[3].value.toString());
+
+    // Literals and declared variables mixed with markers.
+    std::vector<db::BoundParam> one{param(ParamType::Number, {}, ParamDirection::Output)};
+    exec(*a, QStringLiteral("declare\n  n varchar2(61);\nbegin\n  test_block.size_of('scott', 'dept', ?, n);\n  test_block.echo(n);\nend;"), one);
+    EXPECT_EQ(one[0].value.toString(), QStringLiteral("4"));
+    EXPECT_EQ(echoed, QStringList({"String:SCOTT.DEPT"}));
+}
+
+TEST_F(SimBlock, FailingProcedureLeavesNothing)
+{
+    EXPECT_EQ(errorOf(*a, QStringLiteral("begin test_block.add_and_fail; end;")),
+              QStringLiteral("ORA-20001: no more room\nORA-06512: at line 1"));
+    std::vector<db::BoundParam> none;
+    db::ExecOptions proc;
+    proc.type = db::CommandType::StoredProcedure;
+    try {
+        a->execute(QStringLiteral("test_block.add_and_fail"), none, proc);
+        ADD_FAILURE() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("ORA-20001: no more room"));
+    }
+    EXPECT_FALSE(a->inTransaction());
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40"));
+}
+
+TEST_F(SimBlock, ExecuteImmediateRunsItsText)
+{
+    run(*a, QStringLiteral("begin\n"
+                           "  execute immediate 'create table notes (id number, body varchar2(20))';\n"
+                           "  execute immediate 'insert into notes values (1, ''it''''s'')';\n"
+                           "end;"));
+    EXPECT_EQ(rows(*b, QStringLiteral("select id, body from notes")), QStringList({"1|it's"}));
+    EXPECT_EQ(errorOf(*a, QStringLiteral("begin\n  execute immediate 'drop table nothing_here';\nend;")),
+              QStringLiteral("ORA-00942: table or view does not exist\nORA-06512: at line 2"));
+}
+
+TEST_F(SimBlock, UnknownNamesStopTheBlockBeforeItRuns)
+{
+    struct Case {
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"begin dbms_nothing.run; end;",
+         "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'DBMS_NOTHING.RUN' must be declared\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored"},
+        {"begin\n  insert into dept values (50, 'LAB', 'SEOUL');\n  nothing(1, 2);\nend;",
+         "ORA-06550: line 3, column 3:\nPLS-00201: identifier 'NOTHING' must be declared\n"
+         "ORA-06550: line 3, column 3:\nPL/SQL: Statement ignored"},
+        {"begin test_block.echo(1, missing); end;",
+         "ORA-06550: line 1, column 26:\nPLS-00201: identifier 'MISSING' must be declared\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored"},
+        {"begin\n  delete from dept;\n  insert into nothing_here values (1);\nend;",
+         "ORA-06550: line 3, column 3:\nPL/SQL: ORA-00942: table or view does not exist\n"
+         "ORA-06550: line 3, column 3:\nPL/SQL: SQL Statement ignored"},
+        {"declare\n  x sometype;\nbegin\n  null;\nend;",
+         "ORA-06550: line 2, column 5:\nPLS-00201: identifier 'SOMETYPE' must be declared\n"
+         "ORA-06550: line 2, column 3:\nPL/SQL: Item ignored"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorOf(*a, QString::fromLatin1(c.sql)), QString::fromLatin1(c.error)) << c.sql;
+    EXPECT_EQ(depts(*b), QStringLiteral("10,20,30,40"));
+}
+
+TEST_F(SimBlock, WhatItCannotReadIsAnError)
+{
+    const QString statementStart = QStringLiteral(
+        "null commit rollback execute delete insert select update with\n"
+        "   <an identifier> <a double-quoted delimited-identifier>");
+    struct Case {
+        const char* sql;
+        QString error;
+    };
+    const Case cases[] = {
+        {"begin null end;",
+         "ORA-06550: line 1, column 12:\nPLS-00103: Encountered the symbol \"END\" when expecting one of the following:\n\n   ;"},
+        {"begin null; end",
+         "ORA-06550: line 1, column 16:\nPLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following:\n\n   ;"},
+        {"begin end;",
+         "ORA-06550: line 1, column 7:\nPLS-00103: Encountered the symbol \"END\" when expecting one of the following:\n\n   " + statementStart},
+        {"begin\n  if 1 = 1 then null; end if;\nend;",
+         "ORA-06550: line 2, column 3:\nPLS-00103: Encountered the symbol \"IF\" when expecting one of the following:\n\n   " + statementStart},
+        {"begin execute immediate 'select 1 from dual' into n; end;",
+         "ORA-06550: line 1, column 46:\nPLS-00103: Encountered the symbol \"INTO\" when expecting one of the following:\n\n   ;"},
+        {"begin test_block.echo(1 2); end;",
+         "ORA-06550: line 1, column 25:\nPLS-00103: Encountered the symbol \"2\" when expecting one of the following:\n\n   , )"},
+        {"begin null; exception when no_data_found then null; end;",
+         "ORA-06550: line 1, column 28:\nPLS-00103: Encountered the symbol \"NO_DATA_FOUND\" when expecting one of the following:\n\n   others"},
+        {"begin null; end; select",
+         "ORA-06550: line 1, column 18:\nPLS-00103: Encountered the symbol \"SELECT\" when expecting one of the following:\n\n   end-of-file"},
+        {"begin\n  select count(*) from emp;\nend;", "ORA-06550: line 2, column 3:\nPLS-00428: an INTO clause is expected in this SELECT statement"},
+        {"declare\n  n number;\nbegin\n  select count(*) into n from emp;\nend;",
+         "ORA-06550: line 4, column 3:\nPLS-00999: implementation restriction (may be temporary) SELECT INTO"},
+        {"begin test_block.echo(?); end;", "ORA-01008: not all variables bound"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorOf(*a, QString::fromLatin1(c.sql)), c.error) << c.sql;
+}
+
+}  // namespace
+}  // namespace sirol::test
