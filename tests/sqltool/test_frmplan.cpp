@@ -219,6 +219,7 @@ TEST_F(SqlToolWindow, StatementsShowTheirMessagesAndMarkTheTab)
     } cases[] = {
         {2, "create table t2 (a number)", "SQL구문 처리가되었습니다.", false},
         {2, "SELECT*FROM DUAL", "SQL구문 처리가되었습니다.", false},
+        {2, "begin\n  null;\nend;", "SQL구문 처리가되었습니다.", false},
         {3, "update emp set sal = sal + 1 where empno = 7369", "트랜잭션이 발생했습니다.", true},
         {3, "update emp set sal = sal + 1 where empno = 7369", "트랜잭션이 발생했습니다.", true},
         {3, "insert into t2 select 1 from dual", "트랜잭션이 발생했습니다.", true},
