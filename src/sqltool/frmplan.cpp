@@ -154,6 +154,10 @@ void frmplan::build()
     TV->setSelectionMode(QAbstractItemView::SingleSelection);
     // All rows are one line high, so a large listing is not measured row by row.
     TV->setUniformRowHeights(true);
+    // Long names scroll sideways rather than being cut short.
+    TV->setTextElideMode(Qt::ElideNone);
+    TV->header()->setStretchLastSection(false);
+    TV->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     TV->viewport()->setMouseTracking(true);
     TV->viewport()->installEventFilter(this);
     tv_ = std::make_unique<KeyedTree>(TV, tree_images());
