@@ -719,26 +719,16 @@ void frmplan::cmdplan_Click()
 
 // ---- transactions and closing ----
 
-void frmplan::cmd_commit_Click()
-{
-    const size_t t = static_cast<size_t>(currentTab());
-    if (messages().ask(this, QStringLiteral("COMMIT 하시겠습니까?")) && tab_in_transaction[t]) {
-        try {
-            plan_conn().commitTrans();
-            tab_in_transaction[t] = false;
-        } catch (const std::exception& e) {
-            messages().show(this, describe(e));  // the tab stays marked
-        }
-    }
-    richtxt[t]->setFocus();
-}
+void frmplan::cmd_commit_Click() { endTabTransaction(QStringLiteral("COMMIT 하시겠습니까?"), true); }
 
-void frmplan::cmd_rollback_Click()
+void frmplan::cmd_rollback_Click() { endTabTransaction(QStringLiteral("ROLLBACK 하시겠습니까?"), false); }
+
+void frmplan::endTabTransaction(const QString& question, bool commit)
 {
     const size_t t = static_cast<size_t>(currentTab());
-    if (messages().ask(this, QStringLiteral("ROLLBACK 하시겠습니까?")) && tab_in_transaction[t]) {
+    if (messages().ask(this, question) && tab_in_transaction[t]) {
         try {
-            plan_conn().rollbackTrans();
+            commit ? plan_conn().commitTrans() : plan_conn().rollbackTrans();
             tab_in_transaction[t] = false;
         } catch (const std::exception& e) {
             messages().show(this, describe(e));  // the tab stays marked

@@ -116,6 +116,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void endTabTransaction(const QString& question, bool commit);
     void build();
     void buildTab(int i);
     void applyLayout();
