@@ -13,7 +13,6 @@
 #include "monitor/frmmonitor.h"
 #include "oracle/oracle.h"
 #include "shell/application.h"
-#include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "shell/tool_window.h"

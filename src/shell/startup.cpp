@@ -8,7 +8,7 @@
 
 namespace sirol::shell {
 
-frmMain* Main(bool showFirstLogin)
+frmMain* Main()
 {
     auto& s = state();
     s.plan_not_open = true;
@@ -22,7 +22,7 @@ frmMain* Main(bool showFirstLogin)
     main_window->setLoginPrompt([main_window] { show_login(main_window); });
     main_window->show();
 
-    if (showFirstLogin) show_login(main_window);
+    show_login(main_window);
     return main_window;
 }
 

@@ -7,8 +7,7 @@ class frmMain;
 // Start-up: the shared state at its start values, the login dialog loaded
 // (its service list read), the main window created and shown at its saved
 // place, then the first login, for the SQL tool, shown modally. Returns the
-// main window once that first login has returned. With showFirstLogin false
-// it stops before showing the dialog.
-frmMain* Main(bool showFirstLogin = true);
+// main window once that first login has returned.
+frmMain* Main();
 
 }  // namespace sirol::shell
