@@ -44,6 +44,9 @@ struct Connection {
     ~Connection();
 };
 
+// A name as an SQLite identifier, quoted.
+inline QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
 // Lifts the authorizer for the instance's own statements.
 struct Unguarded {
     explicit Unguarded(Connection& c) : c(c), was(c.guarded) { c.guarded = false; }

@@ -1,0 +1,121 @@
+// Cursors of the demo instance: SQLite rows read as Oracle values.
+#include "sim/cursor.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include "sim/errors.h"
+#include "sim/functions.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::Value;
+
+namespace {
+
+bool isDateType(const char* declared)
+{
+    if (!declared) return false;
+    const QByteArray d = QByteArray(declared).trimmed().toUpper();
+    return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
+}
+
+Value dateOrText(const QString& s, bool dateColumn, bool expression)
+{
+    static const QRegularExpression dateForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
+    if (dateColumn || expression) {
+        if (dateForm.match(s).hasMatch()) {
+            const QDateTime dt = s.size() == 10 ? QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0))
+                                                : QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (dt.isValid()) return Value::date(dt);
+        }
+    }
+    return Value::text(s);
+}
+
+// Streams rows: each fetch() is one sqlite3_step.
+class SimCursor final : public db::DriverCursor {
+public:
+    SimCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow)
+        : conn_(std::move(conn)), st_(st), pending_(hasRow), done_(!hasRow)
+    {
+        const int n = sqlite3_column_count(st_);
+        for (int i = 0; i < n; ++i) {
+            const char* declared = sqlite3_column_decltype(st_, i);
+            dateColumn_.push_back(isDateType(declared));
+            expression_.push_back(declared == nullptr);
+            names_.push_back(QString::fromUtf8(sqlite3_column_name(st_, i)));
+        }
+        if (done_) sqlite3_reset(st_);
+    }
+    ~SimCursor() override { sqlite3_finalize(st_); }
+
+    int columnCount() const override { return static_cast<int>(names_.size()); }
+    QString columnName(int index) const override
+    {
+        return index >= 0 && index < columnCount() ? names_[static_cast<size_t>(index)] : QString();
+    }
+
+    bool fetch() override
+    {
+        if (done_) return false;
+        if (pending_) {
+            pending_ = false;
+            onRow_ = true;
+            return true;
+        }
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return onRow_ = true;
+        onRow_ = false;
+        done_ = true;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(st_);  // ends the read, so later commits of others are seen
+            return false;
+        }
+        const QString message = QString::fromUtf8(sqlite3_errmsg(conn_->db));
+        sqlite3_reset(st_);
+        throw oracleError(*conn_, rc, message, QByteArray(sqlite3_sql(st_)), -1);
+    }
+
+    Value value(int index) const override
+    {
+        if (!onRow_ || index < 0 || index >= columnCount()) return {};
+        const auto i = static_cast<size_t>(index);
+        switch (sqlite3_column_type(st_, index)) {
+        case SQLITE_INTEGER: return Value::number(QString::number(sqlite3_column_int64(st_, index)));
+        case SQLITE_FLOAT: return Value::number(formatNumber(sqlite3_column_double(st_, index)));
+        case SQLITE_TEXT: {
+            const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, index)),
+                                                sqlite3_column_bytes(st_, index));
+            if (s.isEmpty()) return {};  // Oracle has no empty strings
+            return dateOrText(s, dateColumn_[i], expression_[i]);
+        }
+        case SQLITE_BLOB: {
+            const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st_, index)), sqlite3_column_bytes(st_, index));
+            return b.isEmpty() ? Value() : Value::text(QString::fromLatin1(b.toHex().toUpper()));
+        }
+        default: return {};
+        }
+    }
+
+private:
+    std::shared_ptr<Connection> conn_;
+    sqlite3_stmt* st_;
+    bool pending_;
+    bool done_;
+    bool onRow_ = false;
+    std::vector<bool> dateColumn_, expression_;
+    std::vector<QString> names_;
+};
+
+}  // namespace
+
+std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow)
+{
+    return std::make_unique<SimCursor>(std::move(conn), st, hasRow);
+}
+
+}  // namespace sirol::sim

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "common/db/driver.h"
+
+struct sqlite3_stmt;
+
+// Cursors of the demo instance: rows of a prepared SQLite statement as
+// Oracle values, streamed one step per fetch.
+namespace sirol::sim {
+
+struct Connection;
+
+// Takes over st, already stepped once (hasRow: that step gave a row). The
+// cursor shares the connection, so it stays safe after its session closes.
+std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow);
+
+}  // namespace sirol::sim

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "sim/dialect.h"
+
+// The emitter of the Oracle-dialect layer: writes nested, rewritten tokens
+// out as SQLite text, turning the forms that need the whole statement
+// ((+) outer joins, ROWNUM limits, ||, column headings) on the way.
+namespace sirol::sim {
+
+// SQLite text of one statement level and the groups inside it.
+QString emitLevel(const std::vector<Node>& nodes);
+
+}  // namespace sirol::sim

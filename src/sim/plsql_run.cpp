@@ -1,0 +1,113 @@
+// Running an anonymous PL/SQL block in a demo session: its statements and
+// calls in order, as one server call.
+#include <sqlite3.h>
+
+#include "common/db/error.h"
+#include "sim/plsql.h"
+#include "sim/savepoint.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::BoundParam;
+using db::DbError;
+using db::ExecResult;
+using db::Value;
+
+ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
+{
+    const Block block = parseBlock(sql);
+    // Resolved before anything runs, as the block is compiled first.
+    std::vector<ProcedureHandler> handlers(block.statements.size());
+    for (size_t k = 0; k < block.statements.size(); ++k) {
+        const BlockStatement& st = block.statements[k];
+        if (st.kind == BlockStatement::Kind::Sql) {
+            // Static SQL must name what exists when the block is compiled.
+            try {
+                const Translation tr = translate(st.text, Context{connection().user});
+                sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
+            } catch (const DbError& e) {
+                const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(st.line).arg(st.column);
+                throw DbError(at + QStringLiteral("PL/SQL: ") + e.description() + u'\n' + at + QStringLiteral("PL/SQL: SQL Statement ignored"),
+                              6550);
+            }
+        }
+        if (st.kind != BlockStatement::Kind::Call) continue;
+        handlers[k] = findProcedure(st.text);
+        if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column);
+    }
+    if (block.markers > static_cast<int>(params.size())) throw DbError::ora(1008, QStringLiteral("not all variables bound"));
+    std::vector<Value> variables;
+    for (const BlockVariable& v : block.variables) variables.push_back(v.value);
+    db::ExecOptions inner = options;
+    inner.type = db::CommandType::Text;
+
+    auto runStatement = [&](const BlockStatement& st, const ProcedureHandler& handler) {
+        switch (st.kind) {
+        case BlockStatement::Kind::Null: return;
+        case BlockStatement::Kind::Commit: commit(); return;
+        case BlockStatement::Kind::Rollback: rollback(); return;
+        case BlockStatement::Kind::Sql: {
+            const auto first = params.begin() + st.firstMarker;
+            std::vector<BoundParam> own(first, first + st.markers);
+            execute(st.text, own, inner);
+            return;
+        }
+        case BlockStatement::Kind::ExecuteImmediate: {
+            std::vector<BoundParam> none;
+            execute(st.text, none, inner);
+            return;
+        }
+        case BlockStatement::Kind::Call: break;
+        }
+        std::vector<BoundParam> args;
+        for (const BlockArgument& a : st.arguments) {
+            const auto at = static_cast<size_t>(a.index);
+            switch (a.kind) {
+            case BlockArgument::Kind::Literal: args.push_back(a.literal); break;
+            case BlockArgument::Kind::Marker: args.push_back(params[at]); break;
+            case BlockArgument::Kind::Variable: {
+                BoundParam p;
+                p.name = block.variables[at].name;
+                p.type = block.variables[at].type;
+                p.direction = db::ParamDirection::InputOutput;
+                p.value = variables[at];
+                args.push_back(std::move(p));
+                break;
+            }
+            }
+        }
+        handler(*this, args);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const BlockArgument& a = st.arguments[i];
+            const auto at = static_cast<size_t>(a.index);
+            if (a.kind == BlockArgument::Kind::Marker && params[at].direction != db::ParamDirection::Input) params[at].value = args[i].value;
+            if (a.kind == BlockArgument::Kind::Variable) variables[at] = args[i].value;
+        }
+    };
+
+    CallScope scope(*this);
+    try {
+        for (size_t k = 0; k < block.statements.size(); ++k) {
+            const BlockStatement& st = block.statements[k];
+            scope.open();
+            std::optional<Savepoint> step;
+            if (block.ignoreErrors) step.emplace(*this, "oracle_step");  // WHEN OTHERS keeps the work before the failure
+            try {
+                runStatement(st, handlers[k]);
+            } catch (const DbError& e) {
+                if (!step) throw DbError(e.description() + QStringLiteral("\nORA-06512: at line %1").arg(st.line), e.oraCode());
+                step->undo();
+                break;
+            }
+            if (step) step->release();
+        }
+        scope.finish();
+    } catch (...) {
+        scope.undo();
+        throw;
+    }
+    return {};
+}
+
+}  // namespace sirol::sim
