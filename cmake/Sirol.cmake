@@ -3,14 +3,25 @@ function(sirol_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# One static library per source folder; its sources are every .cpp in it.
+# One static library per source folder; its sources are every .cpp and .h in
+# it, less the subfolders that are libraries of their own. Dependencies are
+# declared by use: PUBLIC where the library's headers expose the other one,
+# PRIVATE where only its sources use it.
 function(sirol_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;DEPS" ${ARGN})
+  if(ARG_DEPS OR ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sirol_library(${name}): list dependencies under PUBLIC or PRIVATE")
+  endif()
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE _nested ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_lists IN LISTS _nested)
+    get_filename_component(_dir ${_lists} DIRECTORY)
+    list(FILTER _src EXCLUDE REGEX "^${_dir}/")
+  endforeach()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   sirol_warnings(${name})
 endfunction()
 
