@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -60,14 +64,38 @@ void writeTextLines(const QString& path, const QStringList& lines, FileAccess ac
     writeAll(path, bytes, access);
 }
 
-QStringList readTextLines(const QString& path)
+QByteArray readRegularFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and checked on the open descriptor: opening a
+    // FIFO for reading would otherwise wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(path, qt_error_string(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw fileError(path, qt_error_string(code));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw fileError(path, QStringLiteral("not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw fileError(path, file.errorString());
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw fileError(path, file.errorString());
+    return bytes;
+}
+
+QStringList readTextLines(const QString& path)
+{
+    const QByteArray bytes = readRegularFile(path);
     QStringDecoder utf8(QStringDecoder::Utf8);  // skips a leading BOM
     const QString text = utf8(bytes);
     QStringList lines = text.split(u'\n');

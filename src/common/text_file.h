@@ -21,4 +21,8 @@ void writeTextLines(const QString& path, const QStringList& lines, FileAccess ac
 // final line end).
 QStringList readTextLines(const QString& path);
 
+// The whole content of a regular file (a symbolic link to one is followed).
+// Anything else (a FIFO, a device, a folder) is refused without waiting on it.
+QByteArray readRegularFile(const QString& path);
+
 }  // namespace sirol

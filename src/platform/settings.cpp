@@ -1,5 +1,11 @@
 #include "platform/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -26,9 +32,23 @@ QString plainName(const QString& name)
     return out;
 }
 
+// The file holds sealed secrets: it is created owner-only before QSettings
+// first writes it (QSettings keeps the mode of a file that exists).
+void createPrivately(const QString& filePath)
+{
+    if (filePath.isEmpty() || QFileInfo::exists(filePath))
+        return;
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 class IniSettings final : public SettingsStore {
 public:
-    explicit IniSettings(std::unique_ptr<QSettings> s) : s_(std::move(s)) {}
+    explicit IniSettings(std::unique_ptr<QSettings> s) : s_(std::move(s)) { createPrivately(s_->fileName()); }
 
     QString read(const QString& section, const QString& key) const override
     {

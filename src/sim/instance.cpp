@@ -28,10 +28,15 @@ namespace {
 void writeFile(const QString& path, const QString& text, QFileDevice::Permissions permissions)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+    // The mode is set on the temporary file before the text goes in, so a
+    // private file is never readable by others, not even for a moment.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(permissions) || f.write(text.toUtf8()) < 0 || !f.commit())
         unavailable(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    QFile::setPermissions(path, permissions);
 }
+
+// Marks a schema being built from the seed; a schema file that is unknown to
+// the dictionary is rebuilt only when this marker shows it was left half-built.
+QString buildingMarker(const QString& schemaFile) { return schemaFile + QStringLiteral(".building"); }
 
 // An SQLite handle for the instance's own upkeep, outside any session.
 class Handle {
@@ -121,8 +126,9 @@ void Instance::create()
     if (!f.open(QIODevice::ReadOnly)) unavailable(QStringLiteral("%1: %2").arg(seedFile(), f.errorString()));
     const QString seedText = QString::fromUtf8(f.readAll());
     f.close();
+    // An upgraded seed is recorded only after its added statements have run,
+    // so a failure in between runs them again next time instead of losing them.
     const bool upgrade = seedText == previousDefaultSeedText();
-    if (upgrade) writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     seed_ = parseSeed(upgrade ? defaultSeedText() : seedText);
 
     const QString admin = folder_ + QStringLiteral("/network/admin");
@@ -156,12 +162,26 @@ void Instance::create()
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema
-    // left half-built by an earlier failure is built again from scratch.
+    // left half-built by an earlier failure is built again from scratch. A
+    // schema that was not being built is a user's data: when the dictionary
+    // does not know it (lost, emptied) the instance is refused, never reseeded.
     std::vector<const SeedUser*> fresh;
     for (const SeedUser& u : seed_.users) {
         if (known.contains(u.name)) continue;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(schemaFile(u.name) + QLatin1String(suffix));
-        Handle schema(schemaFile(u.name));
+        const QString file = schemaFile(u.name);
+        const QFileInfo existing(file);
+        if (existing.exists() && existing.size() > 0 && !QFileInfo::exists(buildingMarker(file)))
+            unavailable(QStringLiteral("%1 does not list user %2, whose schema %3 exists; the instance is not "
+                                       "opened so that no data is lost (restore the dictionary, or move the "
+                                       "schema files away to start a new instance)")
+                            .arg(dictionaryFile(), u.name, file));
+    }
+    for (const SeedUser& u : seed_.users) {
+        if (known.contains(u.name)) continue;
+        const QString file = schemaFile(u.name);
+        writeFile(buildingMarker(file), QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QLatin1String(suffix));
+        Handle schema(file);
         fresh.push_back(&u);
     }
     // Users of an upgraded default seed run the statements added since.
@@ -201,7 +221,9 @@ void Instance::create()
             }
         }
         addUser(dictionary.get(), u->name);
+        QFile::remove(buildingMarker(schemaFile(u->name)));
     }
+    if (upgrade) writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace sirol::sim

@@ -768,7 +768,8 @@ bool frmplan::saveEditor(int t, bool askAgainOnFailure)
             fileChooser().saveFile(this, QString::fromUtf8(kSqlFilter), file_preset(t));
         if (!path || path->isEmpty()) return false;
         try {
-            write_file_bytes(*path, sql_file_bytes(richtxt[static_cast<size_t>(t)]->toPlainText()));
+            write_file_bytes(*path, sql_file_bytes(richtxt[static_cast<size_t>(t)]->toPlainText(),
+                                                   fileEncoding_[static_cast<size_t>(t)]));
             return true;
         } catch (const Error& e) {
             messages().show(this, e.description());
@@ -783,7 +784,9 @@ void frmplan::cmd_open_Click()
     const std::optional<QString> path = fileChooser().openFile(this, QString::fromUtf8(kSqlFilter), QString());
     if (!path || path->isEmpty()) return;
     try {
-        richtxt[t]->setPlainText(sql_text_from_file(read_file_bytes(*path)));
+        const QByteArray bytes = read_file_bytes(*path);
+        richtxt[t]->setPlainText(sql_text_from_file(bytes));
+        fileEncoding_[t] = sql_file_encoding(bytes);
     } catch (const Error&) {
         // A file that cannot be read leaves the editor as it was.
     }

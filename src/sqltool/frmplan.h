@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
 #include "shell/tool_window.h"
@@ -131,6 +132,8 @@ private:
     std::unique_ptr<KeyedTree> tv_;
     std::array<ResultGrid*, kTabCount> grids_{};
     std::array<std::unique_ptr<KeyedTree>, kTabCount> planTrees_;
+    // The encoding each tab's SQL file was read in; it is saved back in it.
+    std::array<QByteArray, kTabCount> fileEncoding_{};
 };
 
 }  // namespace sirol::sqltool

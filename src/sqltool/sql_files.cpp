@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "common/error.h"
+#include "common/text_file.h"
 
 namespace sirol::sqltool {
 
@@ -20,7 +22,15 @@ Error file_error(const QString& path, const QString& reason)
 
 QString file_preset(int tab) { return QStringLiteral("SQL ") + QString::number(tab + 1); }
 
-QByteArray sql_file_bytes(const QString& editorText)
+QByteArray sql_file_encoding(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes);
+    if (!utf8.hasError()) return kUtf8;
+    return QStringDecoder(kKoreanCodePage).isValid() ? QByteArray(kKoreanCodePage) : QByteArray(kUtf8);
+}
+
+QByteArray sql_file_bytes(const QString& editorText, const QByteArray& encoding)
 {
     QString out;
     out.reserve(editorText.size() + editorText.size() / 16 + 2);
@@ -30,13 +40,22 @@ QByteArray sql_file_bytes(const QString& editorText)
         out += ch;
     }
     out += QStringLiteral("\r\n");
+    if (!encoding.isEmpty() && encoding != kUtf8) {
+        QStringEncoder encode(encoding.constData());
+        if (encode.isValid()) {
+            QByteArray bytes = encode(out);
+            if (!encode.hasError()) return bytes;
+        }
+    }
     return out.toUtf8();
 }
 
 QString sql_text_from_file(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);  // drops a leading BOM
-    const QString text = utf8(bytes);
+    const QByteArray encoding = sql_file_encoding(bytes);
+    QStringDecoder decode = encoding == kUtf8 ? QStringDecoder(QStringDecoder::Utf8)  // drops a leading BOM
+                                              : QStringDecoder(encoding.constData());
+    const QString text = decode(bytes);
     QString out;
     out.reserve(text.size() + 1);
     qsizetype start = 0;
@@ -78,13 +97,6 @@ void write_file_bytes(const QString& path, const QByteArray& bytes)
     if (!file.commit()) throw file_error(path, file.errorString());
 }
 
-QByteArray read_file_bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw file_error(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw file_error(path, file.errorString());
-    return bytes;
-}
+QByteArray read_file_bytes(const QString& path) { return readRegularFile(path); }
 
 }  // namespace sirol::sqltool

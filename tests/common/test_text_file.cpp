@@ -130,5 +130,28 @@ TEST(TextFile, PrivateFilesAreOwnerOnlyAlsoWhenReplacingAnOpenOne)
     EXPECT_EQ(contents(existing), QByteArray("secret"));
 }
 
+TEST(TextFile, OnlyRegularFilesAreReadAndOthersAreRefusedAtOnce)
+{
+    test::TempFolder dir;
+    const QString regular = dir.file(QStringLiteral("real.txt"));
+    put(regular, "x\r\n");
+    const QString link = dir.file(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(regular, link));
+    EXPECT_EQ(readTextLines(link), QStringList{QStringLiteral("x")});
+
+    // A FIFO with no writer would block an ordinary open for ever.
+    const QString fifo = dir.file(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, dir.path()}) {
+        try {
+            readTextLines(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.description(), path + QStringLiteral(": not a regular file"));
+        }
+        EXPECT_THROW(readRegularFile(path), Error);
+    }
+}
+
 }  // namespace
 }  // namespace sirol

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "platform/settings.h"
@@ -47,6 +48,18 @@ TEST(IniSettings, EveryEntryRoundTripsThroughTheFile)
     for (const auto& e : kEntries)
         EXPECT_EQ(store->read(QString::fromUtf8(e.section), QString::fromUtf8(e.key)), QString::fromUtf8(e.value))
             << e.section << " / " << e.key;
+}
+
+TEST(IniSettings, FileIsOwnerOnlyFromTheStart)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("new/Sirol.ini"));
+    const auto store = makeIniSettings(path);
+    // Created before anything is written, so a sealed value is never exposed.
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
+    store->save(QStringLiteral("frmLogin"), QStringLiteral("pw"), QStringLiteral("sealed"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(makeIniSettings(path)->read(QStringLiteral("frmLogin"), QStringLiteral("pw")), QStringLiteral("sealed"));
 }
 
 TEST(IniSettings, AbsentKeysReadEmpty)

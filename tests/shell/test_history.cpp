@@ -246,12 +246,46 @@ TEST_F(History, SecondLoginInOneShowingDropsTheFirstNewLine)
     EXPECT_EQ(fileBytes(path()), QByteArray("ORCL;SCOTT;\r\nTEST;SCOTT;\r\n"));
 }
 
-TEST_F(History, MalformedLineLeavesOnlyTheEntriesBeforeIt)
+TEST_F(History, LinesAfterOneNotUnderstoodAreListedNoMoreButKept)
 {
-    writeBytes(path(), "B;U;\r\nA;U;\r\nnot an entry\r\nC;U;\r\n");
-    QList<HistoryEntry> list = loadHistory(path(), protection());
-    ASSERT_TRUE(rewriteHistory(list, {"D", "U", "", false}, path(), protection()).ok);
-    EXPECT_EQ(fileBytes(path()), QByteArray("A;U;\r\nB;U;\r\nD;U;\r\n"));
+    const struct {
+        const char* file;
+        const char* rewritten;
+    } cases[] = {
+        {"B;U;\r\nA;U;\r\nnot an entry\r\nC;U;\r\n", "A;U;\r\nB;U;\r\nD;U;\r\nnot an entry\r\nC;U;\r\n"},
+        {"B;U;\r\n\r\nC;U;\r\n", "B;U;\r\nD;U;\r\n\r\nC;U;\r\n"},
+        {"one;field\nC;U;\n", "D;U;\r\none;field\r\nC;U;\r\n"},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path(), c.file);
+        QList<HistoryEntry> list = loadHistory(path(), protection());
+        ASSERT_TRUE(rewriteHistory(list, {"D", "U", "", false}, path(), protection()).ok);
+        EXPECT_EQ(fileBytes(path()), QByteArray(c.rewritten)) << c.file;
+        EXPECT_EQ(loadHistory(path(), protection()).size(), list.size() + 1) << c.file;
+    }
+}
+
+TEST_F(History, LoginWhoseNamesALineCannotHoldIsNotRecorded)
+{
+    writeBytes(path(), "ORCL;SCOTT;\r\n");
+    const HistoryLogin logins[] = {
+        {"a;b", "SCOTT", "pw", true}, {"ORCL", "sc;ott", "pw", true},
+        {"OR\nCL", "SCOTT", "pw", true}, {"ORCL", "SCO\rTT", "pw", true},
+    };
+    for (const HistoryLogin& login : logins) {
+        QList<HistoryEntry> list = loadHistory(path(), protection());
+        const HistoryWriteResult result = rewriteHistory(list, login, path(), protection());
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(list, (QList<HistoryEntry>{{"ORCL", "SCOTT", ""}}));
+        EXPECT_EQ(fileBytes(path()), QByteArray("ORCL;SCOTT;\r\n"));
+    }
+}
+
+TEST_F(History, HistoryThatIsNotAFileReadsEmptyWithoutWaiting)
+{
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    EXPECT_TRUE(loadHistory(path(), protection()).isEmpty());
 }
 
 TEST_F(History, WriteFailureIsReportedNotThrown)

@@ -1,6 +1,8 @@
 #include <cctype>
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -164,6 +166,15 @@ TEST(ServiceNamesFile, MissingFileGivesNoNames)
     test::TempFolder dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_TRUE(readServiceNames(dir.file("tnsnames.ora")).isEmpty());
+}
+
+TEST(ServiceNamesFile, FifoGivesNoNamesWithoutWaiting)
+{
+    test::TempFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.file("tnsnames.ora");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_TRUE(readServiceNames(path).isEmpty());
 }
 
 }  // namespace

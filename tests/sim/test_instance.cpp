@@ -101,6 +101,47 @@ TEST_F(SimInstance, FolderOfTheEarlierDefaultSeedGetsTheNewObjects)
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
 }
 
+TEST_F(SimInstance, LostOrEmptyDictionaryNeverCostsASchema)
+{
+    logon();  // a complete instance
+    const QString scott = folder + QStringLiteral("/SCOTT.db");
+    const QString dictionary = folder + QStringLiteral("/dictionary.db");
+    {
+        const auto s = logon();
+        run(*s, QStringLiteral("create table keepme (n number)"));
+        run(*s, QStringLiteral("insert into keepme values (42)"));
+        run(*s, QStringLiteral("commit"));
+    }
+    for (const char* damage : {"empty", "missing"}) {
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dictionary + QLatin1String(suffix));
+        if (QLatin1String(damage) == QLatin1String("empty")) writeAll(dictionary, QString());
+        const qint64 size = QFileInfo(scott).size();
+        driver = sim::makeDriver(folder);  // a new start of the program
+        QString error = QStringLiteral("no error");
+        try {
+            logon();
+        } catch (const db::DbError& e) {
+            error = e.description();
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01034: ORACLE not available"))) << damage << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral(".db exists"))) << error.toStdString();
+        EXPECT_EQ(QFileInfo(scott).size(), size) << damage;
+    }
+}
+
+TEST_F(SimInstance, SchemaLeftHalfBuiltIsBuiltAgain)
+{
+    QDir().mkpath(folder);
+    writeAll(folder + QStringLiteral("/seed.ini"), sim::defaultSeedText());
+    // What a seeding stopped half-way leaves: a schema file still marked as being built.
+    writeAll(folder + QStringLiteral("/SCOTT.db"), QStringLiteral("not yet a database"));
+    writeAll(folder + QStringLiteral("/SCOTT.db.building"), QString());
+    driver = sim::makeDriver(folder);
+    const auto s = logon();
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/SCOTT.db.building")));
+}
+
 TEST_F(SimInstance, MalformedSeedIsReported)
 {
     QDir().mkpath(folder);

@@ -443,6 +443,34 @@ TEST_F(SqlToolWindow, ClosingRollsBackOnCancelAndRetriesAFailedSave)
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("800"));
 }
 
+TEST_F(SqlToolWindow, FileInTheKoreanCodePageIsReadAndSavedBackInIt)
+{
+    frmplan* w = open();
+    // "조회" in CP949, as the earlier Windows program wrote it.
+    const QByteArray korean("-- \xC1\xB6\xC8\xB8\r\nselect 1 from dual\r\n");
+    const QString path = folder_.file(QStringLiteral("old.sql"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(korean);
+    }
+    files_->answers = {path};
+    QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("cmd_open")), Qt::LeftButton);
+    auto* editor = w->findChild<QPlainTextEdit*>(QStringLiteral("richtxt_0"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QString::fromUtf8("-- 조회\nselect 1 from dual\n"));
+
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    const QString saved = folder_.file(QStringLiteral("saved.sql"));
+    files_->answers = {saved};
+    QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("cmd_store")), Qt::LeftButton);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("-- \xC1\xB6\xC8\xB8\r\nselect 1 from dual\r\nx\r\n"));
+}
+
 TEST_F(SqlToolWindow, SaveOpenAndOutputFiles)
 {
     frmplan* w = open();

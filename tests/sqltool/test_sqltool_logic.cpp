@@ -131,6 +131,19 @@ TEST(SqlToolFiles, SqlFileReading)
         EXPECT_EQ(sql_text_from_file(QByteArray(c.file)), QString::fromUtf8(c.editor)) << c.file;
 }
 
+TEST(SqlToolFiles, FilesInTheKoreanCodePageKeepTheirText)
+{
+    const QByteArray cp949("\xC7\xD1\xB1\xDB\r\n");  // "한글"
+    EXPECT_EQ(sql_file_encoding(cp949), QByteArray("CP949"));
+    EXPECT_EQ(sql_text_from_file(cp949), QString::fromUtf8("한글\n"));
+    EXPECT_EQ(sql_file_bytes(QString::fromUtf8("한글"), sql_file_encoding(cp949)), cp949);
+
+    const QByteArray utf8("\xED\x95\x9C\r\n");
+    EXPECT_EQ(sql_file_encoding(utf8), QByteArray("UTF-8"));
+    // A character the code page lacks: the file is saved as UTF-8, nothing lost.
+    EXPECT_EQ(sql_file_bytes(QString::fromUtf8("한😀"), "CP949"), QByteArray("\xED\x95\x9C\xF0\x9F\x98\x80\r\n"));
+}
+
 TEST(SqlToolFiles, ResultFileAndPresets)
 {
     EXPECT_EQ(result_file_bytes({{"A", "100"}, {"B", "200"}}), QByteArray("A;100\r\nB;200\r\n"));

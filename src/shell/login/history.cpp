@@ -26,9 +26,17 @@ QStringList splitLines(QStringView text)
     return lines;
 }
 
-QList<HistoryEntry> parseLines(const QStringList& lines, const DataProtection& protection)
-{
+// The entries read, and the place of the first line not read (the end when
+// every line was read).
+struct ParsedLines {
     QList<HistoryEntry> entries;
+    qsizetype stoppedAt = 0;
+};
+
+ParsedLines parseLines(const QStringList& lines, const DataProtection& protection)
+{
+    ParsedLines parsed;
+    QList<HistoryEntry>& entries = parsed.entries;
     for (const QString& raw : lines) {
         if (entries.size() >= kHistoryCapacity)
             break;
@@ -43,7 +51,26 @@ QList<HistoryEntry> parseLines(const QStringList& lines, const DataProtection& p
         entries.append({line.left(first).toString(), line.mid(first + 1, second - first - 1).toString(),
                         decode_saved_password(line.mid(second + 1).toString(), protection).value_or(QString())});
     }
-    return entries;
+    parsed.stoppedAt = entries.size();
+    return parsed;
+}
+
+// The lines of the file on disk that the reader stops before; they are
+// written back unchanged so that one odd line does not cost what follows it.
+QStringList unreadLines(const QString& filePath, const DataProtection& protection)
+{
+    QStringList lines;
+    try {
+        lines = readTextLines(filePath);
+    } catch (const Error&) {
+        return {};
+    }
+    return lines.mid(parseLines(lines, protection).stoppedAt);
+}
+
+bool storable(const QString& field)
+{
+    return !field.contains(u';') && !field.contains(u'\n') && !field.contains(u'\r');
 }
 
 QString entryLine(const QString& service, const QString& user, const QString& password,
@@ -70,7 +97,7 @@ QString historyFilePath()
 
 QList<HistoryEntry> parseHistory(QStringView text, const DataProtection& protection)
 {
-    return parseLines(splitLines(text), protection);
+    return parseLines(splitLines(text), protection).entries;
 }
 
 void sortHistory(QList<HistoryEntry>& entries)
@@ -83,7 +110,7 @@ QList<HistoryEntry> loadHistory(const QString& filePath, const DataProtection& p
 {
     QList<HistoryEntry> entries;
     try {
-        entries = parseLines(readTextLines(filePath), protection);
+        entries = parseLines(readTextLines(filePath), protection).entries;
     } catch (const Error&) {
         return {};  // no file yet, or not readable: an empty history
     }
@@ -94,6 +121,11 @@ QList<HistoryEntry> loadHistory(const QString& filePath, const DataProtection& p
 QList<HistoryEntry> loadHistory()
 {
     return loadHistory(historyFilePath(), DataProtection::forCurrentUser());
+}
+
+bool historyCanHold(const HistoryLogin& login)
+{
+    return storable(login.service) && storable(login.user);
 }
 
 QStringList historyLines(QList<HistoryEntry>& entries, const HistoryLogin& login, const DataProtection& protection)
@@ -123,7 +155,10 @@ QStringList historyLines(QList<HistoryEntry>& entries, const HistoryLogin& login
 HistoryWriteResult rewriteHistory(QList<HistoryEntry>& entries, const HistoryLogin& login, const QString& filePath,
                                   const DataProtection& protection)
 {
-    const QStringList lines = historyLines(entries, login, protection);
+    if (!historyCanHold(login))
+        return {};  // the login goes ahead; it just cannot be kept in a line
+    QStringList lines = historyLines(entries, login, protection);
+    lines += unreadLines(filePath, protection);
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!ensureFolder(folder))
         return {false, QStringLiteral("%1: cannot create the folder").arg(QDir::toNativeSeparators(folder))};

@@ -50,6 +50,10 @@ struct HistoryLogin {
     bool savePassword = false;
 };
 
+// False when the service or user holds ";" or a line break, which a line of
+// the file cannot keep; such a login is not recorded.
+bool historyCanHold(const HistoryLogin& login);
+
 // Applies a login to the list and gives the file's lines. Every entry of the
 // same service and user gets the login's password (empty when Save Password
 // is off); every other entry keeps its own. Without such an entry the login
@@ -64,7 +68,9 @@ struct HistoryWriteResult {
 };
 
 // historyLines written to the file (folder created 0700 when missing, file
-// 0600, CR LF, replaced only once complete).
+// 0600, CR LF, replaced only once complete), followed unchanged by the lines
+// of the file the reader stopped before. A login the file cannot hold writes
+// nothing and leaves the list as it was.
 HistoryWriteResult rewriteHistory(QList<HistoryEntry>& entries, const HistoryLogin& login, const QString& filePath,
                                   const DataProtection& protection);
 HistoryWriteResult rewriteHistory(QList<HistoryEntry>& entries, const HistoryLogin& login);

@@ -1,7 +1,8 @@
 #include "shell/login/service_names.h"
 
-#include <QFile>
 #include <QStringDecoder>
+
+#include "common/text_file.h"
 
 namespace sirol {
 
@@ -148,11 +149,14 @@ QStringList parseServiceNames(QStringView text)
 
 QStringList readServiceNames(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(filePath);
+    } catch (const Error&) {
+        return {};  // missing, unreadable or not a file: no names to offer
+    }
     QStringDecoder decode(QStringDecoder::Utf8);
-    const QString text = decode(file.readAll());
+    const QString text = decode(bytes);
     return parseServiceNames(text);
 }
 
