@@ -8,6 +8,7 @@
 #include "common/twips.h"
 #include "platform/web.h"
 #include "shell/frmlogin.h"
+#include "shell/enter_key.h"
 #include "shell/frmmain.h"
 
 namespace sirol::shell {
@@ -61,11 +62,25 @@ frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowClose
     cmdok_->setGeometry(twipsToPixels(5040), twipsToPixels(2040), twipsToPixels(735), twipsToPixels(255));
     cmdok_->setAutoDefault(false);
     cmdok_->setDefault(false);
+    pressOnEnter(cmdok_);
     connect(cmdok_, &QPushButton::clicked, this, &frmabout::cmdok_Click);
     cmdok_->setFocus();
 }
 
 void frmabout::cmdok_Click() { hide(); }
+
+void frmabout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    closedByBox_ = false;
+    cmdok_->setFocus();
+}
+
+void frmabout::closeEvent(QCloseEvent* event)
+{
+    closedByBox_ = true;
+    QDialog::closeEvent(event);
+}
 
 void frmabout::lblLabels_Click() { webOpener().open(web_address()); }
 

@@ -15,6 +15,9 @@ public:
     explicit frmabout(QWidget* parent = nullptr);
 
     QLabel* siteLabel() const { return lblLabels3_; }
+    // True after the close box ended the showing: the box is then unloaded
+    // and the next Help, About makes a new one.
+    bool unloadedByCloseBox() const { return closedByBox_; }
 
 public slots:
     void cmdok_Click();
@@ -23,10 +26,13 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* lblLabels3_ = nullptr;
     QPushButton* cmdok_ = nullptr;
+    bool closedByBox_ = false;
 };
 
 }  // namespace sirol::shell

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -17,6 +18,7 @@
 #include "platform/oracle_home.h"
 #include "platform/settings.h"
 #include "platform/web.h"
+#include "shell/enter_key.h"
 #include "shell/frmmain.h"
 #include "shell/login/menchex.h"
 #include "shell/login/service_names.h"
@@ -78,6 +80,18 @@ QPixmap loginPicture(const QSize& size)
     return pm;
 }
 
+// Shows each character of a password box as "*".
+class StarPasswordStyle : public QProxyStyle {
+public:
+    StarPasswordStyle(QStyle* base, QObject* owner) : QProxyStyle(base->name()) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 QString site_text()
@@ -107,6 +121,8 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     msh_history->verticalHeader()->hide();
     msh_history->setHorizontalHeaderLabels({QString(), QStringLiteral("Service Name"), QStringLiteral("User Name"), QString()});
     msh_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control instead of walking its cells.
+    msh_history->setTabKeyNavigation(false);
     msh_history->setSelectionMode(QAbstractItemView::SingleSelection);
     msh_history->setSelectionBehavior(QAbstractItemView::SelectRows);
     msh_history->setColumnWidth(0, 1);
@@ -122,6 +138,9 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     txtService->setObjectName(QStringLiteral("txtService"));
     txtService->setEditable(true);
     txtService->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed goes in exactly as typed: no inline completion from the
+    // list. A pick from the list still fills the box.
+    txtService->setCompleter(nullptr);
     txtService->setGeometry(twipsRect(4080, 360, 2175, 300));
     txtService->setFont(koreanFont(9, false));
     lblLabels[0]->setBuddy(txtService);
@@ -137,6 +156,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     txtPw = new QLineEdit(this);
     txtPw->setObjectName(QStringLiteral("txtPw"));
     txtPw->setEchoMode(QLineEdit::Password);
+    txtPw->setStyle(new StarPasswordStyle(txtPw->style(), this));
     txtPw->setGeometry(twipsRect(4080, 1560, 2205, 270));
     txtPw->setFont(koreanFont(9, false));
     lblLabels[2]->setBuddy(txtPw);
@@ -167,6 +187,9 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     };
     cmdOK = button("cmdOK", QStringLiteral("OK"), twipsRect(4080, 2160, 1020, 360));
     cmdCancel = button("cmdCancel", QStringLiteral("Cancel"), twipsRect(5400, 2160, 900, 360));
+    // Enter presses OK or Cancel only while that button has the focus.
+    pressOnEnter(cmdOK);
+    pressOnEnter(cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
 
@@ -209,6 +232,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, txtService);
     setTabOrder(txtService, msh_history);
+    setTabOrder(msh_history, txtUser);
 
     // Not delete-on-close: exec() would then delete the dialog even when it
     // was only hidden by a successful login. Closing discards it instead.

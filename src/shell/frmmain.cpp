@@ -149,14 +149,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     mdi_->setAccessibleName(QStringLiteral("Tool windows"));
     mdi_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
-        if (!sub) return;
-        if (auto* w = qobject_cast<ToolWindow*>(sub->widget())) {
-            try {
-                w->activate();
-            } catch (...) {
-            }
-        }
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub) activateTool(qobject_cast<ToolWindow*>(sub->widget()));
     });
 
     buildMenus();
@@ -168,7 +162,23 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    // Tool windows still open go with their own unload work, while they are
+    // still whole.
+    for (ToolWindow* w : openToolWindows()) w->unload();
     if (toolHost() == this) setToolHost(nullptr);
+}
+
+void frmMain::activateTool(ToolWindow* window)
+{
+    // The area announces the current window again whenever the main window
+    // comes back from a dialog or another program; only a change of window
+    // is an activation.
+    if (!window || window == activated_ || window->isUnloaded()) return;
+    activated_ = window;
+    try {
+        window->activate();
+    } catch (...) {
+    }
 }
 
 void frmMain::MDIForm_Load()
@@ -398,8 +408,8 @@ void frmMain::showWindow(ToolWindow* window)
         sub->showMaximized();
         mdi_->setActiveSubWindow(sub);
         // The area does not announce an activation while the main window
-        // itself is inactive; the tool still becomes the active one.
-        if (mdi_->currentSubWindow() == sub) window->activate();
+        // itself is inactive; the tool still becomes the active one, once.
+        activateTool(window);
     }
 }
 
@@ -509,11 +519,9 @@ void frmMain::mnuHelpAbout_Click()
 {
     // "O K" only hides the box, so it shows again as it was; its close box
     // discards it and the next showing makes a new one.
-    if (!about_) {
-        about_ = new frmabout(this);
-        about_->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    if (!about_) about_ = new frmabout(this);
     about_->exec();
+    if (about_ && about_->unloadedByCloseBox()) delete about_.data();
 }
 
 // ---- tools ----

@@ -22,6 +22,7 @@ class QToolBar;
 namespace sirol::shell {
 
 class ToolWindow;
+class frmabout;
 
 // The window's place in twips as the settings keep it.
 struct MainRect {
@@ -90,6 +91,7 @@ private:
     void updateClockPanels();
     void fillWindowList();
     void toolEntry(Tool tool);
+    void activateTool(ToolWindow* window);
     QMdiSubWindow* subWindowOf(Tool tool) const;
     std::vector<ToolWindow*> openToolWindows() const;
 
@@ -110,7 +112,8 @@ private:
     QTimer* clockTimer_ = nullptr;
     std::array<QPointer<ToolWindow>, 6> windows_{};
     std::function<void()> loginPrompt_;
-    QPointer<QDialog> about_;
+    QPointer<ToolWindow> activated_;
+    QPointer<frmabout> about_;
 };
 
 // The product's web address: a setting with a neutral default.

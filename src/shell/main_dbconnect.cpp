@@ -1,6 +1,7 @@
 #include "shell/main_dbconnect.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "common/db/session.h"
 #include "common/services.h"
@@ -92,7 +93,11 @@ bool connect_tool(Tool tool, const LoginFields& f, const std::function<void()>& 
             st.recovery_service = ucase(f.service);
         }
 
+        QPointer<ToolWindow> shown(window);
         if (g_host) g_host->showWindow(window);
+        // A window that closed itself on its first activation leaves its
+        // tool not open.
+        if (!shown || shown->isUnloaded()) return false;
         st.not_open(tool) = false;
         return true;
     } catch (const std::exception& e) {

@@ -15,8 +15,8 @@ ToolWindow::ToolWindow(Tool tool, const QString& designCaption, QWidget* parent)
 
 ToolWindow::~ToolWindow()
 {
-    // A window destroyed with the program (or with a failed opening) still
-    // leaves its flags and session as an unload would.
+    // Last resort for a window deleted outright: its own unload work can no
+    // longer run here, but its flags and session are left as an unload would.
     if (loaded_ && !unloaded_) {
         try {
             unload();
@@ -38,15 +38,20 @@ void ToolWindow::activate()
     Form_Activate();
 }
 
+void ToolWindow::runUnloadWork()
+{
+    try {
+        Form_Unload();
+    } catch (...) {
+        // The window goes all the same.
+    }
+}
+
 void ToolWindow::unload()
 {
     if (unloaded_) return;
     unloaded_ = true;
-    try {
-        Form_Unload();
-    } catch (...) {
-        // The window goes all the same; its session is released below.
-    }
+    if (loaded_) runUnloadWork();
     auto& s = state();
     s.window_closed(tool_) = true;
     s.not_open(tool_) = true;
@@ -69,7 +74,9 @@ void ToolWindow::unload()
 
 void ToolWindow::discardFailedLoad()
 {
+    if (unloaded_) return;
     unloaded_ = true;
+    if (loaded_) runUnloadWork();
     state().window_closed(tool_) = true;
     if (auto& rs = state().session(tool_).rs) rs->close();
 }
@@ -99,6 +106,21 @@ void ToolWindow::closeEvent(QCloseEvent* event)
     }
     unload();
     event->accept();
+}
+
+bool ToolWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) unload();
+    else if (event->type() == QEvent::ParentAboutToChange && parentWidget()) parentWidget()->removeEventFilter(this);
+    else if (event->type() == QEvent::ParentChange && parentWidget()) parentWidget()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame is about to be deleted, and this window with it.
+    if (watched == parentWidget() && event->type() == QEvent::DeferredDelete) unload();
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace {

@@ -12,6 +12,12 @@ namespace sirol::shell {
 // has with the shell: loading clears its window-closed flag before the
 // opening work runs; each activation makes it the active tool; unloading sets
 // both of its flags and closes and releases its session.
+//
+// Form_Unload runs exactly once whenever a loaded window goes: closed (its
+// close box, Disconnect, the main window closing, closing itself), discarded
+// after failed opening work, or deleted later with deleteLater on it or its
+// frame, or with the main window. A plain delete of the window itself runs
+// only the shell's part, since a destructor cannot reach the override.
 class ToolWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +31,8 @@ public:
     // opening work propagate to the caller (the connect step).
     void load();
     bool isLoaded() const { return loaded_; }
+    // True once the window has been unloaded or discarded.
+    bool isUnloaded() const { return unloaded_; }
 
     void activate();
 
@@ -36,8 +44,9 @@ public:
     // the opening work failed). Safe to call twice.
     void unload();
 
-    // After failed opening work: the window-closed flag goes back to true
-    // and the recordset is closed; the connection stays for the next try.
+    // After failed opening work: the window's own unload work runs, the
+    // window-closed flag goes back to true and the recordset is closed; the
+    // connection stays for the next try and the tool stays not open.
     void discardFailedLoad();
 
     // Closing that skips the question because it has been answered.
@@ -49,8 +58,12 @@ protected:
     virtual void Form_Unload() {}
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void runUnloadWork();
+
     Tool tool_;
     QString designCaption_;
     bool loaded_ = false;

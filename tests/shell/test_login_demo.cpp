@@ -8,6 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QAbstractItemView>
 
 #include "platform/oracle_home.h"
 #include "platform/settings.h"
@@ -86,4 +91,121 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
     setNetworkAdminFolder(QString());
     db::setDefaultDriver(nullptr);
     reset_state();
+}
+
+namespace {
+
+// Start-up on a demo instance of its own, each tool a stand-in window.
+class LoginKeysOnDemoInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", home_.file(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_.file(QStringLiteral("config")).toUtf8());
+        setSettingsStore(makeIniSettings(home_.file(QStringLiteral("settings.ini"))));
+        reset_state();
+        const QString instance = home_.file(QStringLiteral("demo"));
+        sim::Instance::open(instance);
+        // A second service whose name begins like a typed one.
+        QFile tns(instance + QStringLiteral("/network/admin/tnsnames.ora"));
+        ASSERT_TRUE(tns.open(QIODevice::Append));
+        tns.write("\r\nDEMO.WORLD = (DESCRIPTION = )\r\n");
+        tns.close();
+        setNetworkAdminFolder(instance + QStringLiteral("/network/admin"));
+        db::setDefaultDriver(test::demoDriver(instance));
+        for (Tool t : kAllTools)
+            registerToolFactory(t, [t] { return new StandInWindow(t, QStringLiteral("standin"), QStringLiteral("Stand-in")); });
+    }
+    void TearDown() override
+    {
+        delete frmLogin::instance();
+        delete main_.data();
+        setNetworkAdminFolder(QString());
+        db::setDefaultDriver(nullptr);
+        reset_state();
+    }
+
+    test::TempFolder home_;
+    test::ScopedMessages messages_;
+    QPointer<frmMain> main_;
+};
+
+QString focusName(QWidget* dialog)
+{
+    QWidget* f = dialog->focusWidget();
+    return f ? f->objectName() : QString();
+}
+
+// Tab from the focused control, as the user presses it.
+void tab(QWidget* dialog)
+{
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+}
+
+}  // namespace
+
+TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPressesTheFocusedButton)
+{
+    QStringList order;
+    QString serviceAfterTab, shownPassword;
+    bool enterInUserPressedNothing = false;
+    whenLoginShown([&](frmLogin* d) {
+        d->activateWindow();
+        d->txtUser->setFocus();
+        order << focusName(d);
+        for (int i = 0; i < 7; ++i) {
+            tab(d);
+            order << focusName(d);
+        }
+
+        // The service box keeps what is typed, also after Tab.
+        d->txtService->setFocus();
+        d->txtService->lineEdit()->selectAll();
+        QTest::keyClicks(d->txtService, QStringLiteral("demo"));
+        tab(d);
+        serviceAfterTab = d->txtService->currentText();
+
+        d->txtUser->setFocus();
+        d->txtUser->selectAll();
+        QTest::keyClicks(d->txtUser, QStringLiteral("scott"));
+        QTest::keyClick(d->txtUser, Qt::Key_Return);
+        enterInUserPressedNothing = d->isVisible();
+        tab(d);
+        d->txtPw->selectAll();
+        QTest::keyClicks(d->txtPw, QStringLiteral("TIGER"));
+        shownPassword = d->txtPw->displayText();
+        tab(d);  // Save Password
+        tab(d);  // OK
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        if (d->isVisible()) d->cmdCancel_Click();
+    });
+    main_ = Main();
+    EXPECT_EQ(order, (QStringList{"txtUser", "txtPw", "ch_save", "cmdOK", "cmdCancel", "txtService", "msh_history",
+                                  "txtUser"}));
+    EXPECT_EQ(serviceAfterTab, QStringLiteral("demo"));
+    EXPECT_TRUE(enterInUserPressedNothing);
+    EXPECT_EQ(shownPassword, QStringLiteral("*****"));
+    EXPECT_TRUE(messages_->shown.empty()) << messages_->texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(main_->clientArea()->subWindowList().size(), 1);
+    EXPECT_EQ(main_->clientArea()->subWindowList().front()->windowTitle(), QStringLiteral("SQL Tool - SCOTT@DEMO"));
+
+    // Enter on a focused Cancel unloads the dialog; a pick from the list
+    // still fills the box.
+    QString picked;
+    whenLoginShown([&](frmLogin* d) {
+        d->activateWindow();
+        d->txtService->setFocus();
+        QTest::keyClick(d->txtService, Qt::Key_Down, Qt::AltModifier);
+        const int at = d->txtService->findText(QStringLiteral("DEMO.WORLD"));
+        QTest::keyClick(d->txtService->view(), Qt::Key_End);
+        d->txtService->view()->setCurrentIndex(d->txtService->model()->index(at, 0));
+        QTest::keyClick(d->txtService->view(), Qt::Key_Return);
+        picked = d->txtService->currentText();
+        d->cmdCancel->setFocus();
+        QTest::keyClick(d->cmdCancel, Qt::Key_Enter);
+    });
+    main_->findChild<QAction*>(QStringLiteral("tlim"))->trigger();
+    EXPECT_EQ(picked, QStringLiteral("DEMO.WORLD"));
+    EXPECT_EQ(frmLogin::instance(), nullptr);
+    EXPECT_TRUE(state().monitor_not_open);
 }
