@@ -28,7 +28,7 @@ struct Demo {
     std::unique_ptr<db::Connection> connect()
     {
         auto c = std::make_unique<db::Connection>(driver);
-        c->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+        c->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
         return c;
     }
 

@@ -131,7 +131,7 @@ void BM_ListTablesWithColumns(benchmark::State& state)
     shell::reset_state();
     auto& plan = shell::state().plan;
     plan.conn = std::make_unique<db::Connection>(demo().driver);
-    plan.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+    plan.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
     plan.rs = std::make_unique<db::Recordset>();
     std::int64_t totalNs = 0, dbNs = 0, resetNs = 0;
     int nodes = 0;

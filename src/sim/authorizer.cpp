@@ -51,14 +51,19 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
         return SQLITE_OK;
     }
     const bool own = database.isEmpty() || database == u"main" || database == u"temp";
-    if (!inner && !own && !c->qualifiers.contains(database.toUpper())) {
+    const bool dictionary = database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0;
+    if (!write && inner) c->viaViews.insert(database + u'.' + text(a3));
+    // COUNT(*) over a flattened view reads its table with no column, outside the view.
+    const bool flattened = !write && !inner && (!a4 || !a4[0]) && c->viaViews.contains(database + u'.' + text(a3));
+    // The dictionary's own tables are read through its views; only a DBA reads them directly.
+    if (!inner && !own && !flattened && (!c->qualifiers.contains(database.toUpper()) || (dictionary && !c->dba))) {
         c->hidden = true;
         return SQLITE_DENY;
     }
     if (!write) return SQLITE_OK;
     // ALTER TABLE rewrites the schema tables of temp too (views over the table)
     if (database == u"temp" && table.startsWith(QStringLiteral("sqlite_"))) return SQLITE_OK;
-    if (database == u"temp" || database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0) return deny();
+    if (database == u"temp" || dictionary) return deny();
     if (!c->dba && !database.isEmpty() && database != u"main") return deny();
     if (!table.isEmpty() && !table.startsWith(QStringLiteral("sqlite_")) && c->writeTable.isEmpty()) {
         c->writeDatabase = database;

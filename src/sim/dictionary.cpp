@@ -3,8 +3,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include "common/db/error.h"
 #include "sim/dialect.h"
+#include "sim/session.h"
 
 namespace sirol::sim {
 
@@ -12,11 +15,31 @@ using db::DbError;
 
 bool isDictionaryView(const QString& upperName)
 {
-    static const QSet<QString> views = {"DUAL", "ALL_USERS", "ALL_TABLES", "ALL_ALL_TABLES", "ALL_TAB_COLUMNS",
-                                        "USER_TABLES", "USER_TAB_COLUMNS", "TAB", "ALL_INDEXES", "ALL_IND_COLUMNS",
-                                        "ALL_VIEWS", "ALL_UPDATABLE_COLUMNS", "ALL_SYNONYMS", "ALL_SEQUENCES",
-                                        "ALL_CLUSTERS", "ALL_PROCEDURES", "ALL_OBJECTS", "ALL_TRIGGERS"};
+    static const QSet<QString> views = {"DUAL", "TAB"};
+    for (const char* prefix : {"ALL_", "USER_", "DBA_", "V$", "GV$"})
+        if (upperName.startsWith(QLatin1String(prefix))) return true;
     return views.contains(upperName);
+}
+
+bool dbaOnlyView(const QString& upperName)
+{
+    return upperName.startsWith(QLatin1String("DBA_")) || upperName.startsWith(QLatin1String("V$"))
+        || upperName.startsWith(QLatin1String("GV$"));
+}
+
+void createViews(Connection& c, const std::vector<DictionaryView>& views)
+{
+    const Unguarded unguarded(c);
+    for (const DictionaryView& v : views) {
+        if (dbaOnlyView(v.name) && !c.dba) continue;
+        const QByteArray sql = QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(quotedName(v.name), v.select).toUtf8();
+        char* err = nullptr;
+        if (sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            throw DbError::ora(600, QStringLiteral("internal error code, arguments: [dictionary], [%1], [%2]").arg(v.name, why));
+        }
+    }
 }
 
 namespace {
@@ -60,15 +83,13 @@ QString unionOf(const std::vector<SchemaRef>& schemas, QString (*part)(const Sch
 
 }  // namespace
 
-QStringList dictionaryViews(const std::vector<SchemaRef>& schemas)
+std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schemas)
 {
     const SchemaRef* own = nullptr;
     for (const SchemaRef& s : schemas)
         if (s.database == u"main") own = &s;
-    QStringList out;
-    auto view = [&](const char* name, const QString& body) {
-        out << QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(QLatin1String(name), body);
-    };
+    std::vector<DictionaryView> out;
+    auto view = [&](const char* name, const QString& body) { out.push_back({QLatin1String(name), body}); };
     const QString tablespace = QStringLiteral("CASE %1 WHEN 'SYSTEM' THEN 'SYSTEM' ELSE 'USERS' END");
     const QString columns = QStringLiteral(
         "SELECT %1TABLE_NAME, COLUMN_NAME, ORA_TYPE(DECLARED, 'TYPE') AS DATA_TYPE, ORA_TYPE(DECLARED, 'LENGTH') AS DATA_LENGTH, "

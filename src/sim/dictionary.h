@@ -15,12 +15,29 @@ struct SchemaRef {
     bool system = false;
 };
 
+struct Connection;
+
 // Whether a SYS. or PUBLIC. qualifier may be dropped before this upper-case name.
 bool isDictionaryView(const QString& upperName);
 
-// CREATE TEMP VIEW statements for one session; the dictionary database is
-// attached as SYS.
-QStringList dictionaryViews(const std::vector<SchemaRef>& schemas);
+// Whether only a login with DBA rights may read the view (upper case): the
+// DBA_ views and the dynamic performance views (V$, GV$). Others get
+// ORA-00942, as if it were not there.
+bool dbaOnlyView(const QString& upperName);
+
+// One view of the dictionary: its name (upper case) and its SELECT.
+struct DictionaryView {
+    QString name;
+    QString select;
+};
+
+// Creates the views as TEMP views of the session, leaving out those its
+// login may not read. Every concern that adds views goes through here.
+void createViews(Connection& c, const std::vector<DictionaryView>& views);
+
+// The views of the tables, columns, indexes and objects of one session; the
+// dictionary database is attached as SYS.
+std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schemas);
 
 // Oracle's view of a declared column type, as all_tab_columns shows it.
 struct OracleType {

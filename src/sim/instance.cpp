@@ -1,5 +1,7 @@
 #include "sim/instance.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -128,8 +130,13 @@ void Instance::create()
     f.close();
     // An upgraded seed is recorded only after its added statements have run,
     // so a failure in between runs them again next time instead of losing them.
-    const bool upgrade = seedText == previousDefaultSeedText();
-    seed_ = parseSeed(upgrade ? defaultSeedText() : seedText);
+    // It is the new default with the passwords the instance was made with.
+    const std::vector<QString> earlier = earlierDefaultSeedTexts();
+    const auto found = std::find(earlier.begin(), earlier.end(), seedText);
+    const bool upgrade = found != earlier.end();
+    const Seed previous = parseSeed(upgrade ? *found : seedText);
+    const QString text = upgrade ? withPasswordsOf(defaultSeedText(), previous) : seedText;
+    seed_ = parseSeed(text);
 
     const QString admin = folder_ + QStringLiteral("/network/admin");
     const QString tns = admin + QStringLiteral("/tnsnames.ora");
@@ -186,7 +193,6 @@ void Instance::create()
     }
     // Users of an upgraded default seed run the statements added since.
     std::vector<std::pair<const SeedUser*, QStringList>> work;
-    const Seed previous = parseSeed(previousDefaultSeedText());
     for (const SeedUser& u : seed_.users) {
         if (!known.contains(u.name)) continue;
         const SeedUser* old = previous.find(u.name);
@@ -223,7 +229,7 @@ void Instance::create()
         addUser(dictionary.get(), u->name);
         QFile::remove(buildingMarker(schemaFile(u->name)));
     }
-    if (upgrade) writeFile(seedFile(), defaultSeedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (upgrade) writeFile(seedFile(), text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace sirol::sim

@@ -14,7 +14,10 @@ const SeedUser* Seed::find(const QString& user) const
     return nullptr;
 }
 
-QString previousDefaultSeedText()
+namespace {
+
+// The first default seed: the SCOTT tables.
+QString firstDefaultSeed()
 {
     return QStringLiteral(R"(# Seed of the Sirol demo instance.
 # Each [user NAME] section gives a user's password, DBA right and the SQL
@@ -80,9 +83,10 @@ INSERT INTO SALGRADE VALUES (5, 3001, 9999);
 )");
 }
 
-QString defaultSeedText()
+// The second: views, a sequence, a synonym, a cluster and stored programs.
+QString secondDefaultSeed()
 {
-    return previousDefaultSeedText() + QStringLiteral(R"(CREATE VIEW EMP_VIEW AS SELECT EMPNO, ENAME, JOB, DEPTNO FROM EMP;
+    return firstDefaultSeed() + QStringLiteral(R"(CREATE VIEW EMP_VIEW AS SELECT EMPNO, ENAME, JOB, DEPTNO FROM EMP;
 CREATE VIEW DEPT_SUMMARY AS
   SELECT D.DEPTNO, D.DNAME, COUNT(E.EMPNO) EMPLOYEES, SUM(E.SAL) TOTAL_SAL
   FROM DEPT D, EMP E WHERE D.DEPTNO = E.DEPTNO(+) GROUP BY D.DEPTNO, D.DNAME;
@@ -107,6 +111,40 @@ BEGIN
 END;
 /
 )");
+}
+
+}  // namespace
+
+std::vector<QString> earlierDefaultSeedTexts() { return {firstDefaultSeed(), secondDefaultSeed()}; }
+
+QString defaultSeedText()
+{
+    // Passwords as the standard scripts give them on a server with case-sensitive passwords.
+    QString text = secondDefaultSeed();
+    text.replace(QStringLiteral("password = MANAGER\n"), QStringLiteral("password = manager\n"));
+    text.replace(QStringLiteral("password = TIGER\n"), QStringLiteral("password = tiger\n"));
+    return text;
+}
+
+QString withPasswordsOf(const QString& text, const Seed& seed)
+{
+    static const QRegularExpression section(QStringLiteral("^\\[\\s*user\\s+(\\S+)\\s*\\]\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression password(QStringLiteral("^(\\s*password\\s*=\\s*).*$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList lines = text.split(u'\n');
+    const SeedUser* user = nullptr;
+    bool inSql = false;
+    for (QString& line : lines) {
+        if (line.startsWith(u'[')) {
+            const auto m = section.match(line);
+            user = m.hasMatch() ? seed.find(m.captured(1)) : nullptr;
+            inSql = false;
+        } else if (line.trimmed().compare(QStringLiteral("sql:"), Qt::CaseInsensitive) == 0) {
+            inSql = true;
+        } else if (user && !inSql) {
+            if (const auto m = password.match(line); m.hasMatch()) line = m.captured(1) + user->password;
+        }
+    }
+    return lines.join(u'\n');
 }
 
 namespace {

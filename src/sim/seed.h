@@ -23,9 +23,12 @@ struct Seed {
 
 // The text written into a new instance folder.
 QString defaultSeedText();
-// The default text of earlier versions; a folder that still holds it gets
-// the current text and the statements added since.
-QString previousDefaultSeedText();
+// The default texts of earlier versions, oldest first. A folder that still
+// holds one gets the current text, keeping its passwords, and the
+// statements added since.
+std::vector<QString> earlierDefaultSeedTexts();
+// The text with each user's password as the seed gives it to that user.
+QString withPasswordsOf(const QString& text, const Seed& seed);
 
 // Throws DbError naming the line for a malformed seed.
 Seed parseSeed(const QString& text);

@@ -96,7 +96,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
-    for (const QString& view : dictionaryViews(schemas)) plain(view.toUtf8().constData());
+    createViews(c, dictionaryViews(schemas));
     // Private synonyms of the login, then public ones its own objects do not hide.
     for (const QStringList& syn : c.catalog->query(
              QStringLiteral("SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = ? "
@@ -241,6 +241,7 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     c.denied = false;
     c.hidden = false;
     c.qualifiers = tr.qualifiers;
+    c.viaViews.clear();
     c.writeDatabase.clear();
     c.writeTable.clear();
     sqlite3_stmt* st = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QSet>
 #include <QString>
 
 #include "common/db/driver.h"
@@ -31,6 +32,7 @@ struct Connection {
     bool denied = false;   // the authorizer refused the statement
     bool hidden = false;   // it reached a schema the statement did not name
     QStringList qualifiers;
+    QSet<QString> viaViews;  // "database.table" read inside a view by the statement being prepared
     StatementKind kind = StatementKind::Invalid;
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;

@@ -67,7 +67,7 @@ TEST_F(OracleCall, CallFailuresAreTheServersWords)
 TEST_F(OracleCall, CommandsReadOutParametersByName)
 {
     db::Connection conn(driver);
-    conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+    conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
     db::Command cmd;
     cmd.setActiveConnection(&conn);
     cmd.setCommandType(db::CommandType::StoredProcedure);

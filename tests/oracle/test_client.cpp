@@ -58,7 +58,7 @@ TEST(OracleClient, TheFirstLogonReportsTheMissingLibrary)
     EXPECT_EQ(driver->name(), QStringLiteral("oracle"));  // nothing loaded yet
     QString error;
     try {
-        driver->logon(db::LogonInfo{QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")});
+        driver->logon(db::LogonInfo{QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")});
     } catch (const db::DbError& e) {
         error = e.description();
     }
@@ -105,7 +105,7 @@ TEST(OracleClient, TheSettingNamesTheLibrary)
     ScopedEnv env("SIROL_OCI_LIBRARY", QString());
     QString error;
     try {
-        oracle::makeDriver()->logon(db::LogonInfo{QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")});
+        oracle::makeDriver()->logon(db::LogonInfo{QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")});
     } catch (const db::DbError& e) {
         error = e.description();
     }

@@ -15,7 +15,7 @@ TEST_F(OracleQuery, LogonRunsOnTheDemoInstance)
     const auto s = logon();
     EXPECT_EQ(driver->name(), QStringLiteral("oracle"));
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
-    EXPECT_EQ(scalar(*logon(QStringLiteral("scott"), QStringLiteral("TIGER"), QString()),
+    EXPECT_EQ(scalar(*logon(QStringLiteral("scott"), QStringLiteral("tiger"), QString()),
                      QStringLiteral("select count(*) from dept")),
               QStringLiteral("4"));
 }
@@ -23,9 +23,9 @@ TEST_F(OracleQuery, LogonRunsOnTheDemoInstance)
 TEST_F(OracleQuery, LogonRefusalsAreTheServersWords)
 {
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
-        {"SCOTT", "tiger", "DEMO", "ORA-01017: invalid username/password; logon denied"},
-        {"NOBODY", "TIGER", "DEMO", "ORA-01017: invalid username/password; logon denied"},
-        {"SCOTT", "TIGER", "elsewhere:1521/ORCL", "ORA-12154: TNS:could not resolve the connect identifier specified"},
+        {"SCOTT", "TIGER", "DEMO", "ORA-01017: invalid username/password; logon denied"},
+        {"NOBODY", "tiger", "DEMO", "ORA-01017: invalid username/password; logon denied"},
+        {"SCOTT", "tiger", "elsewhere:1521/ORCL", "ORA-12154: TNS:could not resolve the connect identifier specified"},
     };
     for (const auto& [user, password, service, expected] : cases)
         EXPECT_EQ(errorOf([&] { logon(QLatin1String(user), QLatin1String(password), QLatin1String(service)); }),

@@ -60,7 +60,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
         d->txtPw->setText(QStringLiteral("LION"));
         d->cmdOK_Click();
         keptAfterRefusal = d->isVisible();
-        d->txtPw->setText(QStringLiteral("TIGER"));
+        d->txtPw->setText(QStringLiteral("tiger"));
         d->cmdOK_Click();
         if (d->isVisible()) d->cmdCancel_Click();  // a failed login ends the test, not hangs it
     });
@@ -74,7 +74,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
 
     whenLoginShown([](frmLogin* d) {
         d->txtUser->setText(QStringLiteral("system"));
-        d->txtPw->setText(QStringLiteral("MANAGER"));
+        d->txtPw->setText(QStringLiteral("manager"));
         d->cmdOK_Click();
         if (d->isVisible()) d->cmdCancel_Click();
     });
@@ -172,7 +172,7 @@ TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPresses
         enterInUserPressedNothing = d->isVisible();
         tab(d);
         d->txtPw->selectAll();
-        QTest::keyClicks(d->txtPw, QStringLiteral("TIGER"));
+        QTest::keyClicks(d->txtPw, QStringLiteral("tiger"));
         shownPassword = d->txtPw->displayText();
         tab(d);  // Save Password
         tab(d);  // OK

@@ -31,7 +31,7 @@ TEST_F(SimDictionary, ListsUsersAndTheirTables)
 
 TEST_F(SimDictionary, ColumnsComeInOrderWithOracleTypes)
 {
-    const auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"));
+    const auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     EXPECT_EQ(rows(*s, QStringLiteral("select column_name, data_type, data_length, data_precision, data_scale, nullable, column_id "
                                       "from all_tab_columns where owner = 'SCOTT' and table_name = 'EMP' order by column_id")),
               QStringList({"EMPNO|NUMBER|22|4|0|N|1", "ENAME|VARCHAR2|10|<null>|<null>|Y|2", "JOB|VARCHAR2|9|<null>|<null>|Y|3",
@@ -46,7 +46,7 @@ TEST_F(SimDictionary, ColumnsComeInOrderWithOracleTypes)
 TEST_F(SimDictionary, NewTablesShowUpAtOnceInEverySession)
 {
     const auto scott = logon();
-    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"));
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     EXPECT_EQ(scalar(*system, QStringLiteral("select count(*) from all_tables where table_name = 'PROJECTS'")), QStringLiteral("0"));
     run(*scott, QStringLiteral("create table projects (id number(6) not null, title varchar2(40), started date, budget number)"));
     EXPECT_EQ(rows(*system, QStringLiteral("select owner, table_name from all_tables where table_name = 'PROJECTS'")),
@@ -69,6 +69,22 @@ TEST_F(SimDictionary, DualAndPseudoColumns)
     EXPECT_EQ(r.cursor->columnName(0), QStringLiteral("SYSDATE"));
     EXPECT_EQ(r.cursor->value(0).kind(), Value::Kind::Date);
     EXPECT_EQ(errorOf(*s, QStringLiteral("drop view dual")), QStringLiteral("ORA-01031: insufficient privileges"));
+}
+
+TEST_F(SimDictionary, OnlyADbaReadsTheDictionaryTablesDirectly)
+{
+    const auto scott = logon();
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    EXPECT_EQ(errorOf(*scott, QStringLiteral("select count(*) from sys.users")), QStringLiteral("ORA-00942: table or view does not exist"));
+    EXPECT_EQ(scalar(*system, QStringLiteral("select count(*) from sys.users")), QStringLiteral("2"));
+    // COUNT(*) answers as the view's columns do
+    const std::pair<const char*, const char*> views[] = {{"all_users", "username"}, {"all_synonyms", "owner"},
+                                                         {"all_sequences", "sequence_owner"}, {"all_clusters", "owner"},
+                                                         {"all_triggers", "owner"}, {"all_objects", "owner"}};
+    for (const auto& [view, column] : views)
+        EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from %1").arg(QLatin1String(view))),
+                  scalar(*scott, QStringLiteral("select count(%1) from %2").arg(QLatin1String(column), QLatin1String(view))))
+            << view;
 }
 
 }  // namespace

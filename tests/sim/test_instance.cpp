@@ -34,8 +34,8 @@ TEST_F(SimInstance, FirstLogonCreatesTheInstanceFolder)
                              "DEMO = (DESCRIPTION = (ADDRESS = (PROTOCOL = BEQ)(PROGRAM = sirol))"
                              "(CONNECT_DATA = (SERVICE_NAME = DEMO)))\r\n"));
     const QString seed = readAll(folder + QStringLiteral("/seed.ini"));
-    EXPECT_TRUE(seed.contains(QStringLiteral("[user SCOTT]\npassword = TIGER\n")));
-    EXPECT_TRUE(seed.contains(QStringLiteral("[user SYSTEM]\npassword = MANAGER\ndba = yes\n")));
+    EXPECT_TRUE(seed.contains(QStringLiteral("[user SCOTT]\npassword = tiger\n")));
+    EXPECT_TRUE(seed.contains(QStringLiteral("[user SYSTEM]\npassword = manager\ndba = yes\n")));
     EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/seed.ini")).permissions() & 0x0077, QFileDevice::Permissions());
     EXPECT_EQ(driver->name(), QStringLiteral("sim"));
@@ -48,14 +48,14 @@ TEST_F(SimInstance, LogonChecksServiceUserAndPassword)
         const char *service, *user, *password, *outcome;
     };
     const Case cases[] = {
-        {"DEMO", "SCOTT", "TIGER", "ok"},
-        {"demo", "scott", "TIGER", "ok"},
-        {"", "Scott", "TIGER", "ok"},
-        {"DEMO", "SYSTEM", "MANAGER", "ok"},
-        {"DEMO", "SCOTT", "tiger", "ORA-01017: invalid username/password; logon denied"},
+        {"DEMO", "SCOTT", "tiger", "ok"},
+        {"demo", "scott", "tiger", "ok"},
+        {"", "Scott", "tiger", "ok"},
+        {"DEMO", "SYSTEM", "manager", "ok"},
+        {"DEMO", "SCOTT", "TIGER", "ORA-01017: invalid username/password; logon denied"},
         {"DEMO", "SCOTT", "", "ORA-01017: invalid username/password; logon denied"},
-        {"DEMO", "NOBODY", "TIGER", "ORA-01017: invalid username/password; logon denied"},
-        {"ORCL", "SCOTT", "TIGER", "ORA-12154: TNS:could not resolve the connect identifier specified"},
+        {"DEMO", "NOBODY", "tiger", "ORA-01017: invalid username/password; logon denied"},
+        {"ORCL", "SCOTT", "tiger", "ORA-12154: TNS:could not resolve the connect identifier specified"},
     };
     for (const Case& c : cases) {
         QString outcome = QStringLiteral("ok");
@@ -72,13 +72,13 @@ TEST_F(SimInstance, UsersComeFromTheSeedFile)
 {
     logon();
     QString seed = readAll(folder + QStringLiteral("/seed.ini"));
-    seed.replace(QStringLiteral("password = TIGER"), QStringLiteral("password = Lion"));
+    seed.replace(QStringLiteral("password = tiger"), QStringLiteral("password = Lion"));
     seed += QStringLiteral("\n[user ADAMS]\npassword = apple\nsql:\nCREATE TABLE NOTES (ID NUMBER(3), TXT VARCHAR2(20));\n"
                            "INSERT INTO NOTES VALUES (1, 'first');\n");
     writeAll(folder + QStringLiteral("/seed.ini"), seed);
 
     const auto reopened = sim::makeDriver(folder);
-    EXPECT_THROW(reopened->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")}), db::DbError);
+    EXPECT_THROW(reopened->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")}), db::DbError);
     const auto scott = reopened->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("Lion")});
     EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
     const auto adams = reopened->logon({QStringLiteral("DEMO"), QStringLiteral("ADAMS"), QStringLiteral("apple")});
@@ -87,17 +87,24 @@ TEST_F(SimInstance, UsersComeFromTheSeedFile)
               QStringList({QStringLiteral("ADAMS"), QStringLiteral("SCOTT"), QStringLiteral("SYSTEM")}));
 }
 
-TEST_F(SimInstance, FolderOfTheEarlierDefaultSeedGetsTheNewObjects)
+TEST_F(SimInstance, FolderOfAnEarlierDefaultSeedGetsTheNewObjectsAndKeepsItsPasswords)
 {
+    const std::vector<QString> earlier = sim::earlierDefaultSeedTexts();
+    ASSERT_FALSE(earlier.empty());
     QDir().mkpath(folder);
-    writeAll(folder + QStringLiteral("/seed.ini"), sim::previousDefaultSeedText());
+    writeAll(folder + QStringLiteral("/seed.ini"), earlier.front());
     sim::makeDriver(folder)->logon({QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")});  // the old schema
-    const auto s = logon();
+    EXPECT_THROW(logon(), db::DbError);  // made with TIGER, it stays TIGER
+    const auto s = logon(QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+    logon(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"));
     EXPECT_EQ(rows(*s, QStringLiteral("select object_type || ' ' || object_name from all_objects where owner = 'SCOTT' "
                                       "and object_type not in ('TABLE', 'INDEX') order by 1")),
               QStringList({"CLUSTER EMP_DEPT_CLUSTER", "FUNCTION ANNUAL_SALARY", "PROCEDURE RAISE_SALARY", "SEQUENCE EMP_SEQ",
                            "SYNONYM EMPLOYEES", "TRIGGER EMP_BIU", "VIEW DEPT_SUMMARY", "VIEW EMP_VIEW"}));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/seed.ini")), sim::defaultSeedText());
+    QString expected = sim::defaultSeedText();
+    expected.replace(QStringLiteral("password = tiger\n"), QStringLiteral("password = TIGER\n"));
+    expected.replace(QStringLiteral("password = manager\n"), QStringLiteral("password = MANAGER\n"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/seed.ini")), expected);
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
 }
 

@@ -144,7 +144,7 @@ TEST_F(SimQuery, ErrorsComeInOracleForm)
         {"select 1 / 0 from dual", "ORA-01476: divisor is equal to zero"},
         {"insert into dept values (1, 'A')", "ORA-00947: not enough values"},
         {"create table system.t (a number)", "ORA-01031: insufficient privileges"},
-        {"delete from sys.users", "ORA-01031: insufficient privileges"},
+        {"delete from sys.users", "ORA-00942: table or view does not exist"},
         {"select sysdate from dual;", "ORA-00911: invalid character"},
     };
     for (const auto& [sql, message] : cases) EXPECT_EQ(errorOf(*s, QString::fromUtf8(sql)), QString::fromUtf8(message)) << sql;
@@ -154,7 +154,7 @@ TEST_F(SimQuery, ErrorsComeInOracleForm)
 TEST_F(SimQuery, SchemasAreReachableByOwnerName)
 {
     const auto scott = logon();
-    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"));
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from scott.emp")), QStringLiteral("14"));
     EXPECT_EQ(scalar(*system, QStringLiteral("select count(*) from scott.emp e, scott.dept d where e.deptno = d.deptno")),
               QStringLiteral("14"));

@@ -70,7 +70,7 @@ TEST_F(SimSchemaTree, NewObjectsShowUpInTheirCategories)
     for (const char* sql : statements) EXPECT_EQ(errorOf(*s, QString::fromUtf8(sql)), QStringLiteral("no error")) << sql;
     EXPECT_EQ(errorOf(*s, QStringLiteral("create public synonym proj for scott.projects")),
               QStringLiteral("ORA-01031: insufficient privileges"));
-    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"));
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     run(*system, QStringLiteral("create public synonym proj for scott.projects"));
     const std::pair<const char*, QStringList> cases[] = {
         {"select index_name, uniqueness from all_indexes where table_name = 'PROJECTS' order by 1",

@@ -10,7 +10,7 @@ using db::Value;
 
 class SimSessionObjects : public SimTest {
 protected:
-    void SetUp() override { conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")); }
+    void SetUp() override { conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")); }
     db::Connection conn{driver};
 };
 

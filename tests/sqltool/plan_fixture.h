@@ -41,7 +41,7 @@ protected:
     {
         auto& s = shell::state().plan;
         s.conn = std::make_unique<db::Connection>(std::move(driver));
-        s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
+        s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
         s.rs = std::make_unique<db::Recordset>();
     }
 

@@ -61,7 +61,7 @@ struct Session {
     std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
     db::Connection conn{driver};
     db::Recordset rs;
-    Session() { conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("TIGER")); }
+    Session() { conn.open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")); }
 
     std::vector<SchemaNode> list(C c, const char* schema = "SCOTT")
     {

@@ -22,7 +22,7 @@ namespace sirol::test {
 class DriverTest : public ::testing::Test {
 protected:
     std::unique_ptr<db::DriverSession> logon(const QString& user = QStringLiteral("SCOTT"),
-                                             const QString& password = QStringLiteral("TIGER"),
+                                             const QString& password = QStringLiteral("tiger"),
                                              const QString& service = QStringLiteral("DEMO"))
     {
         return driver->logon(db::LogonInfo{service, user, password});
