@@ -79,8 +79,8 @@ BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 void BM_FetchIntoGrid(benchmark::State& state)
 {
     shell::reset_state();
-    shell::state().plan.conn = demo().connect();
-    shell::state().plan.rs = std::make_unique<db::Recordset>();
+    shell::state().session(shell::Tool::Plan).conn = demo().connect();
+    shell::state().session(shell::Tool::Plan).rs = std::make_unique<db::Recordset>();
     {
         sqltool::frmplan w;
         w.resize(1200, 800);

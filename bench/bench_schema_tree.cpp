@@ -129,7 +129,7 @@ Demo& demo()
 void BM_ListTablesWithColumns(benchmark::State& state)
 {
     shell::reset_state();
-    auto& plan = shell::state().plan;
+    auto& plan = shell::state().session(shell::Tool::Plan);
     plan.conn = std::make_unique<db::Connection>(demo().driver);
     plan.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
     plan.rs = std::make_unique<db::Recordset>();
@@ -159,7 +159,7 @@ void BM_ListTablesWithColumns(benchmark::State& state)
             dbNs += demo().time.ns;
 
             nodes = w.tree().count() - 259;
-            if (!w.table_loaded) state.SkipWithError("the listing failed");
+            if (!w.loaded(sqltool::SchemaCategory::Table)) state.SkipWithError("the listing failed");
         }
     }
     shell::reset_state();

@@ -289,8 +289,8 @@ void frmLogin::Form_Activate()
     txtService->setEditText(st.read(kSection, QStringLiteral("service")));
     txtUser->setText(st.read(kSection, QStringLiteral("user")));
     txtPw->setText(decode_saved_password(st.read(kSection, QStringLiteral("pw"))).value_or(QString()));
-    const int target = state().login_target;
-    Label1_0->setVisible(target == 3 || target == 4);
+    const std::optional<Tool> target = tool_from_login_code(state().login_target);
+    Label1_0->setVisible(target && tool_info(*target).needs_dba);
     if (st.read(kSection, QStringLiteral("check")) != QLatin1String("0")) {
         ch_save->setChecked(true);
     } else {

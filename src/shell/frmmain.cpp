@@ -84,29 +84,7 @@ QIcon switcher_picture(const QString& label, const QColor& colour)
     return QIcon(pm);
 }
 
-struct ToolLook {
-    Tool tool;
-    const char* key;
-    const char* tip;
-    const char* shortName;
-    QColor colour;
-};
-
-const ToolLook kLooks[] = {
-    {Tool::Plan, "plan", "SQL Tool", "SQL", QColor(40, 90, 170)},
-    {Tool::Backup, "backup", "Backup Tool", "Backup", QColor(30, 130, 70)},
-    {Tool::Recovery, "recovery", "Recovery Tool", "Recovery", QColor(160, 100, 20)},
-    {Tool::Index, "index", "Index Management", "Index", QColor(110, 60, 150)},
-    {Tool::Storage, "storage", "Storage Management", "Storage", QColor(20, 120, 130)},
-    {Tool::Monitor, "monitor", "Instance monitor", "Monitor", QColor(170, 40, 40)},
-};
-
-const ToolLook& look(Tool t)
-{
-    for (const auto& l : kLooks)
-        if (l.tool == t) return l;
-    return kLooks[0];
-}
+QColor picture_colour(Tool t) { return QColor::fromRgb(tool_info(t).rgb); }
 
 QWidget* placeholder(int width)
 {
@@ -189,8 +167,8 @@ void frmMain::MDIForm_Load()
     resize(twipsToPixels(r.width, dpi), twipsToPixels(r.height, dpi));
 
     auto& s = state();
-    s.monitor_not_open = s.index_not_open = s.storage_not_open = s.backup_not_open =
-        s.recovery_not_open = true;
+    for (Tool t : kAllTools)
+        if (t != Tool::Plan) s.not_open(t) = true;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -300,37 +278,29 @@ void frmMain::buildToolBars()
         plain->setObjectName(QStringLiteral("Toolbar1_3"));
         launchButtons_.push_back(plain);
     }
-    for (Tool t : {Tool::Plan, Tool::Backup, Tool::Recovery}) {
-        const auto& l = look(t);
-        launchButtons_.push_back(keyed(Toolbar1, QString::fromLatin1(l.key),
-                                       launch_picture(QString::fromLatin1(l.key), l.colour),
-                                       QString::fromLatin1(l.tip)));
-    }
+    auto launch = [&](Tool t) {
+        const ToolInfo& i = tool_info(t);
+        launchButtons_.push_back(keyed(Toolbar1, QString::fromLatin1(i.key),
+                                       launch_picture(QString::fromLatin1(i.key), picture_colour(t)),
+                                       QString::fromLatin1(i.title)));
+    };
+    for (Tool t : {Tool::Plan, Tool::Backup, Tool::Recovery}) launch(t);
     launchButtons_.push_back(noKey(Toolbar1, placeholder(0)));
-    for (Tool t : {Tool::Index, Tool::Storage}) {
-        const auto& l = look(t);
-        launchButtons_.push_back(keyed(Toolbar1, QString::fromLatin1(l.key),
-                                       launch_picture(QString::fromLatin1(l.key), l.colour),
-                                       QString::fromLatin1(l.tip)));
-    }
+    for (Tool t : {Tool::Index, Tool::Storage}) launch(t);
     launchButtons_.push_back(noKey(Toolbar1, placeholder(0)));
-    {
-        const auto& l = look(Tool::Monitor);
-        launchButtons_.push_back(keyed(Toolbar1, QString::fromLatin1(l.key),
-                                       launch_picture(QString::fromLatin1(l.key), l.colour),
-                                       QString::fromLatin1(l.tip)));
-    }
+    launch(Tool::Monitor);
     connect(Toolbar1, &QToolBar::actionTriggered, this, &frmMain::Toolbar1_ButtonClick);
 
     // Switcher: six pairs in window_tool_code order; the odd button spaces,
     // the even one carries the tool's picture and its pressed state.
     for (int k = 1; k <= 6; ++k) {
-        const auto& l = look(*tool_from_window_code(k));
+        const Tool t = *tool_from_window_code(k);
+        const ToolInfo& i = tool_info(t);
         switcherButtons_.push_back(noKey(Toolbar2, placeholder(k == 1 ? 0 : 6)));
-        QAction* b = keyed(Toolbar2, QString::fromLatin1(l.key) + QStringLiteral("_window"),
-                           switcher_picture(QString::fromLatin1(l.shortName), l.colour), QString());
-        b->setData(QString::fromLatin1(l.key));
-        b->setText(QString::fromLatin1(l.tip));
+        QAction* b = keyed(Toolbar2, QString::fromLatin1(i.key) + QStringLiteral("_window"),
+                           switcher_picture(QString::fromLatin1(i.short_name), picture_colour(t)), QString());
+        b->setData(QString::fromLatin1(i.key));
+        b->setText(QString::fromLatin1(i.title));
         b->setToolTip(QString());
         b->setCheckable(true);
         switcherButtons_.push_back(b);
@@ -544,24 +514,23 @@ void frmMain::tlim_Click() { toolEntry(Tool::Monitor); }
 void frmMain::Toolbar1_ButtonClick(QAction* button)
 {
     const QString key = button ? button->data().toString() : QString();
-    if (key == QLatin1String("shutdown")) mnuFileDC_Click();
-    else if (key == QLatin1String("plan")) tlPt_Click();
-    else if (key == QLatin1String("backup")) tlBu_Click();
-    else if (key == QLatin1String("recovery")) tlRv_Click();
-    else if (key == QLatin1String("index")) tlindexm_Click();
-    else if (key == QLatin1String("storage")) tlstorage_Click();
-    else if (key == QLatin1String("monitor")) tlim_Click();
+    if (key == QLatin1String("shutdown")) {
+        mnuFileDC_Click();
+        return;
+    }
+    for (const ToolInfo& i : kTools)
+        if (key == QLatin1String(i.key)) toolEntry(i.tool);
 }
 
 void frmMain::Toolbar2_ButtonClick(QAction* button)
 {
     if (!button) return;
     const QString key = button->data().toString();
-    for (const auto& l : kLooks) {
-        if (key != QLatin1String(l.key)) continue;
+    for (const ToolInfo& i : kTools) {
+        if (key != QLatin1String(i.key)) continue;
         // Only a loaded window is brought forward; the switcher opens none.
-        QMdiSubWindow* sub = subWindowOf(l.tool);
-        if (sub && !state().window_closed(l.tool)) {
+        QMdiSubWindow* sub = subWindowOf(i.tool);
+        if (sub && !state().window_closed(i.tool)) {
             sub->show();
             mdi_->setActiveSubWindow(sub);
         }

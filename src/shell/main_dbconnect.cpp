@@ -24,15 +24,7 @@ ToolHost* toolHost() { return g_host; }
 
 QString caption_prefix(Tool tool)
 {
-    switch (tool) {
-    case Tool::Plan: return QStringLiteral("SQL Tool - ");
-    case Tool::Index: return QStringLiteral("Index Management - ");
-    case Tool::Monitor: return QStringLiteral("Instance Monitor - ");
-    case Tool::Storage: return QStringLiteral("Storage Management - ");
-    case Tool::Backup: return QStringLiteral("Backup Tool - ");
-    case Tool::Recovery: return QStringLiteral("Recovery Tool - ");
-    }
-    return {};
+    return QString::fromLatin1(tool_info(tool).caption_prefix);
 }
 
 QString logon_text(const LoginFields& f)

@@ -11,7 +11,7 @@ namespace sirol::shell {
 frmMain* Main()
 {
     auto& s = state();
-    s.plan_not_open = true;
+    s.not_open(Tool::Plan) = true;
     init_window_flags();
     s.login_target = 1;
 

@@ -64,12 +64,9 @@ void ToolWindow::unload()
         }
     }
     session.conn.reset();
-    // The monitor keeps its recordset; the four windows that share the
-    // command object release it.
-    if (tool_ != Tool::Monitor) session.rs.reset();
-    if (tool_ == Tool::Index || tool_ == Tool::Storage || tool_ == Tool::Backup ||
-        tool_ == Tool::Recovery)
-        s.ado_cmd.reset();
+    const ToolInfo& info = tool_info(tool_);
+    if (!info.keeps_recordset) session.rs.reset();
+    if (info.shares_command) s.ado_cmd.reset();
 }
 
 void ToolWindow::discardFailedLoad()

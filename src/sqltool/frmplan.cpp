@@ -61,21 +61,21 @@ QString describe(const std::exception& e)
 
 db::Connection& plan_conn()
 {
-    auto& c = shell::state().plan.conn;
+    auto& c = shell::state().session(shell::Tool::Plan).conn;
     if (!c) throw db::DbError(QStringLiteral("The connection is not open."));
     return *c;
 }
 
 db::Recordset& plan_rs()
 {
-    auto& rs = shell::state().plan.rs;
+    auto& rs = shell::state().session(shell::Tool::Plan).rs;
     if (!rs) rs = std::make_unique<db::Recordset>();
     return *rs;
 }
 
 void close_rs()
 {
-    if (auto& rs = shell::state().plan.rs) rs->close();
+    if (auto& rs = shell::state().session(shell::Tool::Plan).rs) rs->close();
 }
 
 QRect px(const TwipRect& r)
@@ -535,13 +535,6 @@ void frmplan::addSchemaCategories()
     const QString root = QString::fromLatin1(kSchemaRootKey);
     for (SchemaCategory c : schema_categories()) t.addChild(root, category_name(c), category_name(c), tree_image::Category);
     t.ensureVisible(t.item(category_name(SchemaCategory::Trigger)));
-}
-
-bool& frmplan::loaded(SchemaCategory category)
-{
-    bool* flags[] = {&table_loaded,  &index_loaded,     &view_loaded,     &synonyms_loaded, &sequences_loaded,
-                     &cluster_loaded, &procedure_loaded, &function_loaded, &trigger_loaded};
-    return *flags[static_cast<int>(category)];
 }
 
 void frmplan::TV_Click()

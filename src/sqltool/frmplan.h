@@ -69,10 +69,7 @@ public:
     QString conn_user, conn_service;
     // One per schema category: its objects have been listed for the schema
     // chosen last.
-    bool table_loaded = false, index_loaded = false, view_loaded = false;
-    bool synonyms_loaded = false, sequences_loaded = false, cluster_loaded = false;
-    bool procedure_loaded = false, function_loaded = false, trigger_loaded = false;
-    bool& loaded(SchemaCategory category);
+    bool& loaded(SchemaCategory category) { return loaded_[static_cast<size_t>(category)]; }
     const PlanLayout& layoutTwips() const { return layout_; }
 
     int currentTab() const;
@@ -128,6 +125,7 @@ private:
     void addSchemaCategories();
     void listCategory(SchemaCategory category);
 
+    std::array<bool, kSchemaCategoryCount> loaded_{};
     PlanLayout layout_ = design_layout();
     std::unique_ptr<KeyedTree> tv_;
     std::array<ResultGrid*, kTabCount> grids_{};

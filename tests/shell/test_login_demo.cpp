@@ -81,9 +81,9 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
     w->tlim_Click();
     ASSERT_EQ(w->clientArea()->subWindowList().size(), 2);
     EXPECT_EQ(w->clientArea()->currentSubWindow()->windowTitle(), QStringLiteral("Instance Monitor - SYSTEM@DEMO"));
-    ASSERT_NE(state().monitor.conn, nullptr);
+    ASSERT_NE(state().session(Tool::Monitor).conn, nullptr);
     db::Recordset rs;
-    rs.open(QStringLiteral("select username from sys.all_users order by 1"), *state().monitor.conn);
+    rs.open(QStringLiteral("select username from sys.all_users order by 1"), *state().session(Tool::Monitor).conn);
     EXPECT_FALSE(rs.eof());
 
     delete frmLogin::instance();
@@ -207,5 +207,5 @@ TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPresses
     main_->findChild<QAction*>(QStringLiteral("tlim"))->trigger();
     EXPECT_EQ(picked, QStringLiteral("DEMO.WORLD"));
     EXPECT_EQ(frmLogin::instance(), nullptr);
-    EXPECT_TRUE(state().monitor_not_open);
+    EXPECT_TRUE(state().not_open(Tool::Monitor));
 }

@@ -121,7 +121,7 @@ TEST_F(LoginFlowTest, FirstLoginOpensTheSqlTool)
 
     ASSERT_EQ(w->clientArea()->subWindowList().size(), 1);
     EXPECT_EQ(w->clientArea()->subWindowList().front()->windowTitle(), QStringLiteral("SQL Tool - SCOTT@DEMO"));
-    EXPECT_FALSE(state().plan_not_open);
+    EXPECT_FALSE(state().not_open(Tool::Plan));
     EXPECT_EQ(state().active_tool, 1);
     ASSERT_EQ(driver_->logons().size(), 1u);
     EXPECT_EQ(driver_->logons()[0].service, QStringLiteral("demo"));  // sent as typed
@@ -247,8 +247,8 @@ TEST_F(LoginFlowTest, SecondToolSwitcherAndDisconnect)
 
     w->launchButton(2)->trigger();  // "shutdown": Disconnect of the active SQL tool
     QApplication::processEvents();
-    EXPECT_TRUE(state().plan_not_open);
-    EXPECT_TRUE(state().plan_window_closed);
+    EXPECT_TRUE(state().not_open(Tool::Plan));
+    EXPECT_TRUE(state().window_closed(Tool::Plan));
     // Its pair stays until the next half-second tick, and a click on it then
     // opens nothing.
     w->switcherButton(2)->trigger();

@@ -197,16 +197,16 @@ TEST_F(MainWindowTest, DisconnectClosesOnlyTheActiveToolWindow)
     ASSERT_TRUE(open(Tool::Index));
     EXPECT_EQ(state().active_tool, 4);
     EXPECT_EQ(w->clientArea()->subWindowList().size(), 2);
-    EXPECT_FALSE(state().index_not_open);
-    EXPECT_FALSE(state().index_window_closed);
+    EXPECT_FALSE(state().not_open(Tool::Index));
+    EXPECT_FALSE(state().window_closed(Tool::Index));
 
     w->mnuFileDC_Click();
     QApplication::processEvents();
     ASSERT_EQ(w->clientArea()->subWindowList().size(), 1);
-    EXPECT_TRUE(state().index_not_open);
-    EXPECT_TRUE(state().index_window_closed);
-    EXPECT_EQ(state().index.conn, nullptr);
-    EXPECT_FALSE(state().plan_not_open);
+    EXPECT_TRUE(state().not_open(Tool::Index));
+    EXPECT_TRUE(state().window_closed(Tool::Index));
+    EXPECT_EQ(state().session(Tool::Index).conn, nullptr);
+    EXPECT_FALSE(state().not_open(Tool::Plan));
     EXPECT_EQ(w->clientArea()->subWindowList().front()->windowTitle(), QStringLiteral("SQL Tool - SCOTT@DEMO"));
     // The remaining window comes forward and is the active tool again.
     EXPECT_EQ(state().active_tool, 1);
@@ -226,15 +226,15 @@ TEST_F(MainWindowTest, ClosingAsksEveryToolFirstAndARefusalKeepsAllOpen)
     EXPECT_EQ(monitorAsked, 1);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->clientArea()->subWindowList().size(), 2);
-    EXPECT_FALSE(state().plan_not_open);
+    EXPECT_FALSE(state().not_open(Tool::Plan));
 
     monitorAnswer = true;
     w->mnuFileExit_Click();
     QApplication::processEvents();
     EXPECT_EQ(monitorAsked, 2);  // asked once per closing, not again while unloading
-    EXPECT_TRUE(state().plan_not_open);
-    EXPECT_TRUE(state().monitor_not_open);
-    EXPECT_TRUE(state().monitor_window_closed);
+    EXPECT_TRUE(state().not_open(Tool::Plan));
+    EXPECT_TRUE(state().not_open(Tool::Monitor));
+    EXPECT_TRUE(state().window_closed(Tool::Monitor));
     EXPECT_FALSE(w->isVisible());
 }
 

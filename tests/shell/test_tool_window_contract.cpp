@@ -113,9 +113,9 @@ TEST_F(ToolWindowContract, AWindowClosingItselfOnItsFirstActivationLeavesItsTool
     EXPECT_EQ(prompts_, 1);
     EXPECT_EQ(c.activations, 1);
     EXPECT_EQ(c.unloads, 1);
-    EXPECT_TRUE(state().monitor_not_open);
-    EXPECT_TRUE(state().monitor_window_closed);
-    EXPECT_EQ(state().monitor.conn, nullptr);
+    EXPECT_TRUE(state().not_open(Tool::Monitor));
+    EXPECT_TRUE(state().window_closed(Tool::Monitor));
+    EXPECT_EQ(state().session(Tool::Monitor).conn, nullptr);
     EXPECT_EQ(windows(), 0);
 
     // The Tool entry offers the login again, and a window that stays is open.
@@ -123,7 +123,7 @@ TEST_F(ToolWindowContract, AWindowClosingItselfOnItsFirstActivationLeavesItsTool
     entry("tlim");
     QApplication::processEvents();
     EXPECT_EQ(prompts_, 2);
-    EXPECT_FALSE(state().monitor_not_open);
+    EXPECT_FALSE(state().not_open(Tool::Monitor));
     EXPECT_EQ(windows(), 1);
 }
 
@@ -200,14 +200,14 @@ TEST_F(ToolWindowContract, UnloadWorkRunsOnceHoweverTheWindowGoes)
         }
         counts(Tool::Storage) = Counts{};
         entry("tlstorage");
-        ASSERT_FALSE(state().storage_not_open);
+        ASSERT_FALSE(state().not_open(Tool::Storage));
         c.end(main_);
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(counts(Tool::Storage).unloads, 1);
-        EXPECT_TRUE(state().storage_not_open);
-        EXPECT_TRUE(state().storage_window_closed);
-        EXPECT_EQ(state().storage.conn, nullptr);
+        EXPECT_TRUE(state().not_open(Tool::Storage));
+        EXPECT_TRUE(state().window_closed(Tool::Storage));
+        EXPECT_EQ(state().session(Tool::Storage).conn, nullptr);
         if (main_ && !main_->isVisible()) delete main_.data();
     }
 }
@@ -220,9 +220,9 @@ TEST_F(ToolWindowContract, DisconnectRefusedByTheToolsQuestionKeepsItOpen)
     QApplication::processEvents();
     EXPECT_EQ(windows(), 1);
     EXPECT_EQ(counts(Tool::Monitor).unloads, 0);
-    EXPECT_FALSE(state().monitor_not_open);
-    EXPECT_FALSE(state().monitor_window_closed);
-    EXPECT_NE(state().monitor.conn, nullptr);
+    EXPECT_FALSE(state().not_open(Tool::Monitor));
+    EXPECT_FALSE(state().window_closed(Tool::Monitor));
+    EXPECT_NE(state().session(Tool::Monitor).conn, nullptr);
     counts(Tool::Monitor).refuseClose = false;
 }
 
@@ -236,8 +236,8 @@ TEST_F(ToolWindowContract, FailedOpeningWorkLeavesNoWindowAndTheNextLoginTriesAg
     EXPECT_EQ(windows(), 0);
     EXPECT_EQ(c.unloads, 1);
     EXPECT_EQ(c.activations, 0);
-    EXPECT_TRUE(state().index_not_open);
-    EXPECT_TRUE(state().index_window_closed);
+    EXPECT_TRUE(state().not_open(Tool::Index));
+    EXPECT_TRUE(state().window_closed(Tool::Index));
     main_->Timer1_Timer();
     EXPECT_FALSE(main_->switcherBar()->isVisible());
 
@@ -247,7 +247,7 @@ TEST_F(ToolWindowContract, FailedOpeningWorkLeavesNoWindowAndTheNextLoginTriesAg
     EXPECT_EQ(prompts_, 2);
     EXPECT_EQ(c.loads, 2);
     EXPECT_EQ(windows(), 1);
-    EXPECT_FALSE(state().index_not_open);
+    EXPECT_FALSE(state().not_open(Tool::Index));
 }
 
 TEST_F(ToolWindowContract, AboutThroughTheHelpMenuStaysLoadedAfterOkAndGoesWithItsCloseBox)

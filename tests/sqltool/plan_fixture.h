@@ -39,7 +39,7 @@ protected:
 
     void openSession(std::shared_ptr<db::Driver> driver)
     {
-        auto& s = shell::state().plan;
+        auto& s = shell::state().session(shell::Tool::Plan);
         s.conn = std::make_unique<db::Connection>(std::move(driver));
         s.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
         s.rs = std::make_unique<db::Recordset>();

@@ -279,7 +279,7 @@ TEST_F(SqlToolWindow, CommitAndRollbackActOnTheirOwnTab)
     w->SSTab1->setCurrentIndex(2);
     QTest::keyClick(w->richtxt[2], Qt::Key_F1);
     EXPECT_FALSE(w->tab_in_transaction[2]);
-    ASSERT_FALSE(shell::state().plan.conn->inTransaction());
+    ASSERT_FALSE(shell::state().session(shell::Tool::Plan).conn->inTransaction());
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("1234"));
 }
 
@@ -413,15 +413,15 @@ TEST_F(SqlToolWindow, ClosingSettlesTransactionsThenOffersSavesFromTheLastTab)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("select 10 from dual\r\n"));
     EXPECT_FALSE(w->tab_in_transaction[2]);
-    EXPECT_FALSE(shell::state().plan.conn->inTransaction());
+    EXPECT_FALSE(shell::state().session(shell::Tool::Plan).conn->inTransaction());
     for (const auto& t : w->layoutTwips().tabs) EXPECT_EQ(t.imgSplitterw.top, 4680);
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("4321"));
 
     // Closed for real: the flags and the session go.
     w->closeAnswered();
-    EXPECT_TRUE(shell::state().plan_window_closed);
-    EXPECT_TRUE(shell::state().plan_not_open);
-    EXPECT_FALSE(shell::state().plan.conn);
+    EXPECT_TRUE(shell::state().window_closed(shell::Tool::Plan));
+    EXPECT_TRUE(shell::state().not_open(shell::Tool::Plan));
+    EXPECT_FALSE(shell::state().session(shell::Tool::Plan).conn);
 }
 
 TEST_F(SqlToolWindow, ClosingRollsBackOnCancelAndRetriesAFailedSave)
@@ -624,7 +624,7 @@ TEST_F(SqlToolWindow, ExplainFailureLeavesAnEmptyTreeAndNoMessage)
         EXPECT_EQ(w->planTree(0).count(), 0) << c.text;
         EXPECT_EQ(w->SSTab2[0]->currentIndex(), 1);
         EXPECT_EQ(w->SSTab2[0]->tabText(1), QStringLiteral("Explain Plan Error"));
-        EXPECT_FALSE(shell::state().plan.rs->isOpen());
+        EXPECT_FALSE(shell::state().session(shell::Tool::Plan).rs->isOpen());
     }
     EXPECT_TRUE(messages_->shown.empty());
 }

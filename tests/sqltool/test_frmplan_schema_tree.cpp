@@ -194,8 +194,8 @@ TEST_F(SchemaTreeWindow, ListsEveryCategoryOfTheSchema)
     EXPECT_EQ(t.key(t.itemAt(260)), QStringLiteral("DEPT1_table"));
     EXPECT_EQ(t.model().image(t.model().find(QStringLiteral("DEPT1_table"))), 6);
     EXPECT_EQ(t.model().image(t.model().find(QStringLiteral("DEPTNO2_column0"))), 4);
-    for (bool flag : {w->table_loaded, w->index_loaded, w->view_loaded, w->synonyms_loaded, w->sequences_loaded,
-                      w->cluster_loaded, w->procedure_loaded, w->function_loaded, w->trigger_loaded})
+    for (bool flag : {w->loaded(sqltool::SchemaCategory::Table), w->loaded(sqltool::SchemaCategory::Index), w->loaded(sqltool::SchemaCategory::View), w->loaded(sqltool::SchemaCategory::Synonyms), w->loaded(sqltool::SchemaCategory::Sequences),
+                      w->loaded(sqltool::SchemaCategory::Cluster), w->loaded(sqltool::SchemaCategory::Procedure), w->loaded(sqltool::SchemaCategory::Function), w->loaded(sqltool::SchemaCategory::Trigger)})
         EXPECT_TRUE(flag);
 
     // The table query, then one column query per table, all bound.
@@ -222,7 +222,7 @@ TEST_F(SchemaTreeWindow, AListedCategoryAndOtherNodesSendNothing)
     w->TV_Click();
     EXPECT_EQ(log_->sent.size(), sent);
     EXPECT_EQ(tree().count(), 260);
-    EXPECT_FALSE(w->table_loaded);
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -232,7 +232,7 @@ TEST_F(SchemaTreeWindow, TheFunctionRootListsTheSchemasFunctions)
     click("Functions");
     EXPECT_EQ(texts("Function"), QStringList({"ANNUAL_SALARY"}));
     EXPECT_EQ(texts("Functions").size(), 6);  // the function classes stay as they were
-    EXPECT_TRUE(w->function_loaded);
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Function));
     const qsizetype sent = log_->sent.size();
     click("Function");
     click("Functions");
@@ -246,7 +246,7 @@ TEST_F(SchemaTreeWindow, AClickWithTheMouseListsTheCategory)
     tree().ensureVisible(node);
     QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(node).center());
     EXPECT_EQ(texts("Synonyms"), QStringList({"EMPLOYEES (SCOTT.EMP)"}));
-    EXPECT_TRUE(w->synonyms_loaded);
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Synonyms));
 }
 
 TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
@@ -268,17 +268,17 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     EXPECT_EQ(t.itemAt(1)->text(0), QStringLiteral("SYSTEM@DEMO"));
     EXPECT_EQ(t.fullPath(t.itemAt(251)), QStringLiteral("SYSTEM@DEMO\\Table"));
     EXPECT_TRUE(t.itemAt(1)->isExpanded());
-    for (bool flag : {w->table_loaded, w->index_loaded, w->sequences_loaded, w->trigger_loaded}) EXPECT_FALSE(flag);
+    for (bool flag : {w->loaded(sqltool::SchemaCategory::Table), w->loaded(sqltool::SchemaCategory::Index), w->loaded(sqltool::SchemaCategory::Sequences), w->loaded(sqltool::SchemaCategory::Trigger)}) EXPECT_FALSE(flag);
 
     // The new schema is bound as the combo shows it.
     click("Table");
     EXPECT_EQ(log_->sent.value(sent), u8(kTables) + " [username=SYSTEM]");
-    EXPECT_TRUE(w->table_loaded);
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
 
     // The schema already shown empties the categories all the same.
     choose(1);
     EXPECT_EQ(tree().count(), 259);
-    EXPECT_FALSE(w->table_loaded);
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
     choose(0);
     click("Sequences");
     EXPECT_EQ(texts("Sequences"), QStringList({"EMP_SEQ"}));
@@ -292,7 +292,7 @@ TEST_F(SchemaTreeWindow, ATypedSchemaIsBoundAsTyped)
     click("Table");
     EXPECT_EQ(log_->sent, QStringList({u8(kTables) + " [username=scott]"}));
     EXPECT_TRUE(texts("Table").isEmpty());
-    EXPECT_TRUE(w->table_loaded);
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
     click("Table");
     EXPECT_EQ(log_->sent.size(), 1);
     EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));  // not relabelled by typing
@@ -314,16 +314,16 @@ TEST_F(SchemaTreeWindow, AFailingListingLeavesTheCategoryCleanForTheNextClick)
 
     click("Table");
     EXPECT_TRUE(texts("Table").isEmpty());
-    EXPECT_FALSE(w->table_loaded);
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
     EXPECT_EQ(tree().count(), 259);
-    EXPECT_FALSE(shell::state().plan.rs->isOpen());
+    EXPECT_FALSE(shell::state().session(shell::Tool::Plan).rs->isOpen());
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     click("Table");
     EXPECT_EQ(texts("Table"), QStringList({"DEPT", "EMP"}));
     EXPECT_EQ(texts("EMP1_table"), QStringList({"ID (Number 4) nn"}));
-    EXPECT_TRUE(w->table_loaded);
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
 }
 
 TEST_F(SchemaTreeWindow, AFailingListQueryAddsNothing)
@@ -338,7 +338,7 @@ TEST_F(SchemaTreeWindow, AFailingListQueryAddsNothing)
     frmplan* w = openOn(d);
     click("Trigger");
     EXPECT_TRUE(texts("Trigger").isEmpty());
-    EXPECT_FALSE(w->trigger_loaded);
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Trigger));
     EXPECT_TRUE(messages_->shown.empty());
 }
 
