@@ -16,6 +16,7 @@
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "shell/tool_window.h"
+#include "shell/version.h"
 #include "platform/oracle_home.h"
 #include "sim/instance.h"
 #include "sim/sim.h"
@@ -44,7 +45,7 @@ int main(int argc, char* argv[])
     sirol::shell::Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Sirol"));
     QApplication::setApplicationName(QStringLiteral("Sirol"));
-    QApplication::setApplicationVersion(QStringLiteral("1.6"));
+    QApplication::setApplicationVersion(QString::fromLatin1(sirol::kVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sirol, a desktop tool for Oracle database administrators"));

@@ -17,4 +17,12 @@ private:
     QString description_;
 };
 
+// What a handler shows for a failure: the description of the program's own
+// errors (the database's included), else the library's text.
+inline QString describe(const std::exception& e)
+{
+    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
 }  // namespace sirol

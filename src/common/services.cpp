@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "platform/service_slot.h"
+
 namespace sirol {
 
 namespace {
@@ -48,17 +50,8 @@ private:
     }
 };
 
-std::unique_ptr<MessageService>& messageSlot()
-{
-    static std::unique_ptr<MessageService> s;
-    return s;
-}
-
-std::unique_ptr<FileChooser>& chooserSlot()
-{
-    static std::unique_ptr<FileChooser> s;
-    return s;
-}
+constinit ServiceSlot<MessageService, BoxMessages> g_messages;
+constinit ServiceSlot<FileChooser, DialogFileChooser> g_chooser;
 
 QString allFiles(QString s) { return s.replace(QStringLiteral("*.*"), QStringLiteral("*")); }
 
@@ -77,24 +70,10 @@ QStringList sorted(QStringList list)
 
 }  // namespace
 
-MessageService& messages()
-{
-    auto& s = messageSlot();
-    if (!s)
-        s = std::make_unique<BoxMessages>();
-    return *s;
-}
-
-FileChooser& fileChooser()
-{
-    auto& s = chooserSlot();
-    if (!s)
-        s = std::make_unique<DialogFileChooser>();
-    return *s;
-}
-
-void setMessageService(std::unique_ptr<MessageService> service) { messageSlot() = std::move(service); }
-void setFileChooser(std::unique_ptr<FileChooser> chooser) { chooserSlot() = std::move(chooser); }
+MessageService& messages() { return g_messages.get(); }
+FileChooser& fileChooser() { return g_chooser.get(); }
+void setMessageService(std::unique_ptr<MessageService> service) { g_messages.set(std::move(service)); }
+void setFileChooser(std::unique_ptr<FileChooser> chooser) { g_chooser.set(std::move(chooser)); }
 
 // Each description|pattern pair becomes one Qt filter. Qt filters by the
 // patterns in the last bracket of the entry, so the description is used as it

@@ -1,5 +1,7 @@
 #include "common/twips.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -22,5 +24,10 @@ double logicalDpi()
 
 int twipsToPixels(double twips) { return twipsToPixels(twips, logicalDpi()); }
 int pixelsToTwips(double pixels) { return pixelsToTwips(pixels, logicalDpi()); }
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), std::max(0, twipsToPixels(width)), std::max(0, twipsToPixels(height)));
+}
 
 }  // namespace sirol

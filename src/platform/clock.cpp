@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/service_slot.h"
+
 namespace sirol {
 
 namespace {
@@ -16,22 +18,11 @@ public:
     }
 };
 
-std::unique_ptr<Clock>& slot()
-{
-    static std::unique_ptr<Clock> c;
-    return c;
-}
+constinit ServiceSlot<Clock, SystemClock> g_clock;
 
 }  // namespace
 
-Clock& clock()
-{
-    auto& c = slot();
-    if (!c)
-        c = std::make_unique<SystemClock>();
-    return *c;
-}
-
-void setClock(std::unique_ptr<Clock> c) { slot() = std::move(c); }
+Clock& clock() { return g_clock.get(); }
+void setClock(std::unique_ptr<Clock> c) { g_clock.set(std::move(c)); }
 
 }  // namespace sirol

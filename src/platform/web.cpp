@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/service_slot.h"
+
 namespace sirol {
 
 namespace {
@@ -21,22 +23,11 @@ public:
     }
 };
 
-std::unique_ptr<WebOpener>& slot()
-{
-    static std::unique_ptr<WebOpener> w;
-    return w;
-}
+constinit ServiceSlot<WebOpener, DesktopWebOpener> g_opener;
 
 }  // namespace
 
-WebOpener& webOpener()
-{
-    auto& w = slot();
-    if (!w)
-        w = std::make_unique<DesktopWebOpener>();
-    return *w;
-}
-
-void setWebOpener(std::unique_ptr<WebOpener> opener) { slot() = std::move(opener); }
+WebOpener& webOpener() { return g_opener.get(); }
+void setWebOpener(std::unique_ptr<WebOpener> opener) { g_opener.set(std::move(opener)); }
 
 }  // namespace sirol

@@ -10,6 +10,7 @@
 #include "shell/frmlogin.h"
 #include "shell/enter_key.h"
 #include "shell/frmmain.h"
+#include "shell/version.h"
 
 namespace sirol::shell {
 
@@ -19,7 +20,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAccessibleName(text);
-    l->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    l->setGeometry(twipsRect(left, top, width, height));
     return l;
 }
 }  // namespace
@@ -27,7 +28,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
 frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmabout"));
-    setWindowTitle(QStringLiteral("Sirol Version 1.6"));
+    setWindowTitle(QStringLiteral("Sirol Version %1").arg(QLatin1String(kVersion)));
     setAccessibleName(windowTitle());
     setFixedSize(twipsToPixels(6000), twipsToPixels(2445));
     setAutoFillBackground(true);
@@ -36,7 +37,7 @@ frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowClose
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    auto* title = label(this, "lblTitle", QStringLiteral("Sirol 1.6"), 120, 120, 4000, 600);
+    auto* title = label(this, "lblTitle", QStringLiteral("Sirol %1").arg(QLatin1String(kVersion)), 120, 120, 4000, 600);
     QFont big = title->font();
     big.setPointSizeF(16);
     big.setItalic(true);
@@ -59,7 +60,7 @@ frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowClose
     cmdok_ = new QPushButton(QStringLiteral("O K"), this);
     cmdok_->setObjectName(QStringLiteral("cmdok"));
     cmdok_->setAccessibleName(QStringLiteral("O K"));
-    cmdok_->setGeometry(twipsToPixels(5040), twipsToPixels(2040), twipsToPixels(735), twipsToPixels(255));
+    cmdok_->setGeometry(twipsRect(5040, 2040, 735, 255));
     cmdok_->setAutoDefault(false);
     cmdok_->setDefault(false);
     pressOnEnter(cmdok_);

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include "common/fonts.h"
 #include "common/services.h"
 #include "common/twips.h"
 #include "platform/oracle_home.h"
@@ -32,21 +33,6 @@ const QString kSection = QStringLiteral("frmLogin");
 QPointer<frmLogin> g_dialog;
 bool g_showing = false;
 bool g_pending = false;
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-QFont koreanFont(double points, bool bold)
-{
-    // Dotum and Gulim are not on Linux desktops; NanumGothic stands in, and
-    // Qt falls back to any font with Hangul glyphs when it is missing too.
-    QFont f(QStringLiteral("NanumGothic"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* fieldLabel(QWidget* parent, int index, const QString& text, const QRect& r)
 {

@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "shell/frmabout.h"
 #include "shell/tool_window.h"
+#include "shell/version.h"
 #include "shell/window_arrange.h"
 
 namespace sirol::shell {
@@ -315,8 +316,8 @@ void frmMain::buildStatusBar()
     bar->setObjectName(QStringLiteral("sbStatusBar"));
     bar->setAccessibleName(QStringLiteral("Status"));
     bar->setSizeGripEnabled(true);
-    const QString text = QStringLiteral("Sirol 1.6 Version [%1] Sirol project  Next Version - PL/SQL Tool")
-                             .arg(web_address());
+    const QString text = QStringLiteral("Sirol %1 Version [%2] Sirol project  Next Version - PL/SQL Tool")
+                             .arg(QLatin1String(kVersion), web_address());
     panelText_ = new QLabel(text);
     panelText_->setObjectName(QStringLiteral("sbStatusBar_text"));
     panelText_->setToolTip(text);
@@ -427,29 +428,25 @@ void frmMain::mnuViewStatusBar_Click()
 
 void frmMain::mnuWindowCascade_Click() { mdi_->cascadeSubWindows(); }
 
-void frmMain::mnuWindowTileHorizontal_Click()
+namespace {
+
+// Places the open, not minimized windows by the given layout.
+void tileWindows(QMdiArea* mdi, std::vector<QRect> (*layout)(int, const QRect&))
 {
     std::vector<QMdiSubWindow*> subs;
-    for (QMdiSubWindow* s : mdi_->subWindowList())
+    for (QMdiSubWindow* s : mdi->subWindowList())
         if (s->isVisible() && !s->isMinimized()) subs.push_back(s);
-    const auto rects = tile_horizontal(static_cast<int>(subs.size()), mdi_->viewport()->rect());
+    const auto rects = layout(static_cast<int>(subs.size()), mdi->viewport()->rect());
     for (size_t i = 0; i < subs.size(); ++i) {
         subs[i]->showNormal();
         subs[i]->setGeometry(rects[i]);
     }
 }
 
-void frmMain::mnuWindowTileVertical_Click()
-{
-    std::vector<QMdiSubWindow*> subs;
-    for (QMdiSubWindow* s : mdi_->subWindowList())
-        if (s->isVisible() && !s->isMinimized()) subs.push_back(s);
-    const auto rects = tile_vertical(static_cast<int>(subs.size()), mdi_->viewport()->rect());
-    for (size_t i = 0; i < subs.size(); ++i) {
-        subs[i]->showNormal();
-        subs[i]->setGeometry(rects[i]);
-    }
-}
+}  // namespace
+
+void frmMain::mnuWindowTileHorizontal_Click() { tileWindows(mdi_, tile_horizontal); }
+void frmMain::mnuWindowTileVertical_Click() { tileWindows(mdi_, tile_vertical); }
 
 void frmMain::mnuWindowArrangeIcons_Click()
 {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "common/db/session.h"
+#include "common/error.h"
 #include "common/services.h"
 #include "shell/tool_window.h"
 
@@ -11,12 +12,6 @@ namespace sirol::shell {
 
 namespace {
 ToolHost* g_host = nullptr;
-
-QString describe(const std::exception& e)
-{
-    if (auto* err = dynamic_cast<const Error*>(&e)) return err->description();
-    return QString::fromLocal8Bit(e.what());
-}
 }  // namespace
 
 void setToolHost(ToolHost* host) { g_host = host; }

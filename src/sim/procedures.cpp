@@ -53,12 +53,4 @@ db::DbError unknownProcedure(const QString& name, int line, int column)
                        6550);
 }
 
-void callProcedure(const QString& name, ProcedureContext& context, std::vector<db::BoundParam>& params)
-{
-    // As Oracle runs it: BEGIN name(...); END;
-    const ProcedureHandler handler = findProcedure(name);
-    if (!handler) throw unknownProcedure(name, 1, 7);
-    handler(context, params);
-}
-
 }  // namespace sirol::sim

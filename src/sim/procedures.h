@@ -18,7 +18,6 @@ class ProcedureContext {
 public:
     virtual ~ProcedureContext() = default;
     virtual QString user() const = 0;
-    virtual bool isDba() const = 0;
     // Runs an Oracle statement in the calling session.
     virtual db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) = 0;
 };
@@ -38,8 +37,5 @@ ProcedureHandler findProcedure(const QString& name);
 // Oracle's error for a call of an unknown procedure, at a line and column
 // of the block that calls it.
 db::DbError unknownProcedure(const QString& name, int line, int column);
-
-// Runs the named procedure; an unknown name fails as Oracle's PLS-00201.
-void callProcedure(const QString& name, ProcedureContext& context, std::vector<db::BoundParam>& params);
 
 }  // namespace sirol::sim

@@ -124,7 +124,6 @@ Connection& SimSession::connection()
 }
 
 QString SimSession::user() const { return conn_ ? conn_->user : QString(); }
-bool SimSession::isDba() const { return conn_ && conn_->dba; }
 
 void SimSession::plain(const char* sql)
 {

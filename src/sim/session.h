@@ -74,7 +74,6 @@ public:
     void close() override;
 
     QString user() const override;
-    bool isDba() const override;
     db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) override;
 
 private:

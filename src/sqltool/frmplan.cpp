@@ -22,6 +22,7 @@
 
 #include "common/db/session.h"
 #include "common/error.h"
+#include "common/fonts.h"
 #include "common/keyed_tree.h"
 #include "common/numeric_filter.h"
 #include "common/services.h"
@@ -52,13 +53,6 @@ constexpr char kCreatePlanTable[] =
 
 const QString kResultCaption = QStringLiteral("Result Data [ Time ]");
 
-QString describe(const std::exception& e)
-{
-    if (auto* d = dynamic_cast<const db::DbError*>(&e)) return d->description();
-    if (auto* s = dynamic_cast<const Error*>(&e)) return s->description();
-    return QString::fromLocal8Bit(e.what());
-}
-
 db::Connection& plan_conn()
 {
     auto& c = shell::state().session(shell::Tool::Plan).conn;
@@ -78,11 +72,7 @@ void close_rs()
     if (auto& rs = shell::state().session(shell::Tool::Plan).rs) rs->close();
 }
 
-QRect px(const TwipRect& r)
-{
-    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), std::max(0, twipsToPixels(r.width)),
-                 std::max(0, twipsToPixels(r.height)));
-}
+QRect px(const TwipRect& r) { return twipsRect(r.left, r.top, r.width, r.height); }
 
 QIcon std_icon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
 
@@ -112,13 +102,6 @@ QWidget* grey_bar(QWidget* parent, const QString& name)
     bar->setPalette(pal);
     bar->hide();
     return bar;
-}
-
-QFont korean_font(double points)
-{
-    QFont f(QStringLiteral("NanumGothic"));
-    f.setPointSizeF(points);
-    return f;
 }
 
 QFont fixed_font(double points)
@@ -200,12 +183,12 @@ void frmplan::build()
     Label1 = new QLabel(QStringLiteral("Result Rows Limit : "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAccessibleName(Label1->text());
-    Label1->setFont(korean_font(8.25));
+    Label1->setFont(koreanFont(8.25));
     txt_limit = new QLineEdit(QStringLiteral("100"), this);
     txt_limit->setObjectName(QStringLiteral("txt_limit"));
     txt_limit->setAccessibleName(Label1->text());
     txt_limit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    txt_limit->setFont(korean_font(8.25));
+    txt_limit->setFont(koreanFont(8.25));
     Label1->setBuddy(txt_limit);
     installNumericFilter(txt_limit);
 
@@ -252,7 +235,7 @@ void frmplan::buildTab(int i)
     auto* view = new QTableView(dataPage);
     view->setObjectName(QStringLiteral("msh_") + n);
     view->setAccessibleName(QStringLiteral("Result Data"));
-    view->setFont(korean_font(9));
+    view->setFont(koreanFont(9));
     view->setModel(grids_[k]);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

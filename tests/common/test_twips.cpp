@@ -38,5 +38,15 @@ TEST(Twips, ScreenFormsUseTheLogicalDpi)
     EXPECT_EQ(pixelsToTwips(96), pixelsToTwips(96, dpi));
 }
 
+TEST(Twips, RectanglesKeepNoNegativeSize)
+{
+    const double dpi = logicalDpi();
+    const QRect r = twipsRect(1440, 720, 2880, -300);
+    EXPECT_EQ(r.left(), twipsToPixels(1440, dpi));
+    EXPECT_EQ(r.top(), twipsToPixels(720, dpi));
+    EXPECT_EQ(r.width(), twipsToPixels(2880, dpi));
+    EXPECT_EQ(r.height(), 0);  // a splitter dragged past its edge leaves no room, not a flipped box
+}
+
 }  // namespace
 }  // namespace sirol

@@ -144,7 +144,7 @@ Command::Parameter Command::createParameter(const QString& name, ParamType type,
 
 void Command::append(const Parameter& p)
 {
-    params_.push_back(BoundParam{p.name, p.type, p.direction, p.size, p.value});
+    params_.push_back(p);
 }
 
 void Command::setValue(const QString& name, const Value& v)

@@ -77,13 +77,8 @@ private:
 
 class Command {
 public:
-    struct Parameter {
-        QString name;
-        ParamType type = ParamType::String;
-        ParamDirection direction = ParamDirection::Input;
-        int size = 0;
-        Value value;
-    };
+    // A parameter is what the driver binds, as it is.
+    using Parameter = BoundParam;
 
     void setActiveConnection(Connection* conn) { conn_ = conn; }
     void setCommandText(const QString& text) { text_ = text; }
