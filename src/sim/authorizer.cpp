@@ -1,6 +1,7 @@
 // The authorizer of user statements: which reads and writes a login may do.
 #include "sim/authorizer.h"
 
+#include <QSet>
 #include <QString>
 
 #include <sqlite3.h>
@@ -10,6 +11,45 @@
 namespace sirol::sim {
 
 namespace {
+
+// Every function SQLite itself provides, upper case, read once from a fresh
+// handle, so that no function of the instance's own is among them.
+const QSet<QString>& engineFunctions()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper();
+        sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+        return out;
+    }();
+    return names;
+}
+
+// The engine's functions that Oracle SQL has under the same name and
+// meaning, and those the dialect layer writes into its translations. The
+// rest (printf, zeroblob, fts3_tokenizer, load_extension, the sqlite_ and
+// json_ families …) are no Oracle functions and stay out of user SQL.
+bool allowedEngineFunction(const QString& name)
+{
+    static const QSet<QString> allowed = {
+        // Oracle functions SQLite also has
+        "ABS", "ACOS", "ASIN", "ATAN", "ATAN2", "AVG", "CEIL", "COALESCE", "COS", "COSH", "COUNT", "CUME_DIST",
+        "DENSE_RANK", "EXP", "FIRST_VALUE", "FLOOR", "INSTR", "LAG", "LAST_VALUE", "LEAD", "LENGTH", "LIKE",
+        "LN", "LOG", "LOWER", "LTRIM", "MAX", "MIN", "MOD", "NTH_VALUE", "NTILE", "NULLIF", "PERCENT_RANK",
+        "POWER", "RANK", "REPLACE", "ROUND", "ROW_NUMBER", "RTRIM", "SIGN", "SIN", "SINH", "SOUNDEX", "SQRT",
+        "SUBSTR", "SUM", "TAN", "TANH", "TRIM", "TRUNC", "UPPER",
+        // what the dialect layer's translations call
+        "CEILING", "CHAR", "DATE", "DATETIME", "GLOB", "GROUP_CONCAT", "HEX", "IFNULL", "IIF", "JULIANDAY",
+        "LOG10", "POW", "RANDOM", "STRFTIME", "SUBSTRING", "TIME", "TOTAL", "TYPEOF", "UNICODE", "UNIXEPOCH",
+    };
+    return allowed.contains(name);
+}
 
 // Keeps user statements inside the login's rights: unqualified names stay
 // in the login's schema (SQLite would look through every attached one), no
@@ -33,6 +73,14 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     case SQLITE_CREATE_TEMP_VIEW: case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_TRIGGER: case SQLITE_DROP_TEMP_VIEW: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
         return deny();
+    case SQLITE_FUNCTION: {
+        const QString name = text(a4).toUpper();
+        if (!engineFunctions().contains(name) || allowedEngineFunction(name)) return SQLITE_OK;
+        // ALTER TABLE rewrites the schema with statements of the engine's own.
+        if (c->altering && name == u"PRINTF") return SQLITE_OK;
+        c->unknownFunction = name;
+        return SQLITE_DENY;
+    }
     case SQLITE_READ:
         write = false;
         break;
@@ -40,6 +88,7 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
         table = text(a3);
         break;
     case SQLITE_ALTER_TABLE:
+        c->altering = true;
         database = text(a3);
         table = text(a4);
         break;

@@ -11,6 +11,7 @@
 #include "sim/dialect_emit.h"
 #include "sim/dialect_rules.h"
 #include "sim/dictionary.h"
+#include "sim/limits.h"
 
 namespace sirol::sim {
 
@@ -39,10 +40,12 @@ std::vector<Token> tokenize(const QString& sql)
 {
     static const QStringList twoCharOps = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**"};
     static const QString oneCharOps = QStringLiteral("+-*/=<>%&|^~@");
+    checkStatementLength(sql);
     std::vector<Token> out;
     const qsizetype n = sql.size();
     qsizetype i = 0;
     bool space = false;
+    int depth = 0;  // the rewriter recurses per level: bounded here, before it runs
     while (i < n) {
         const QChar c = sql[i];
         if (c.isSpace()) { space = true; ++i; continue; }
@@ -108,6 +111,8 @@ std::vector<Token> tokenize(const QString& sql)
                    : c == u',' ? TokenKind::Comma
                    : c == u';' ? TokenKind::Semicolon : TokenKind::Dot;
             t.text = c;
+            if (c == u'(' && ++depth > kMaxNesting) nestingTooDeep();
+            if (c == u')' && depth > 0) --depth;
         } else if (i + 1 < n && twoCharOps.contains(sql.mid(i, 2))) {
             end = i + 2;
             t.kind = TokenKind::Op;

@@ -112,6 +112,10 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
     const int primary = code & 0xff;
     if (primary == SQLITE_INTERRUPT) return DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
     if (c.hidden) return DbError::ora(942, QStringLiteral("table or view does not exist"));
+    if (!c.unknownFunction.isEmpty())
+        return DbError::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(c.unknownFunction));
+    if (primary == SQLITE_TOOBIG)
+        return DbError::ora(1489, QStringLiteral("result of string concatenation is too long"));
     if (primary == SQLITE_AUTH || c.denied) return DbError::ora(1031, QStringLiteral("insufficient privileges"));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return DbError::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
@@ -163,6 +167,9 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
         return m.captured(1).toInt() < m.captured(2).toInt() ? DbError::ora(913, QStringLiteral("too many values"))
                                                              : DbError::ora(947, QStringLiteral("not enough values"));
     if (match("^\\d+ values for \\d+ columns$").hasMatch()) return DbError::ora(947, QStringLiteral("not enough values"));
+    // The engine's own nesting bounds lie below the dialect's: the same error.
+    if (message == u"parser stack overflow" || match("^Expression tree is too large").hasMatch())
+        return DbError::ora(1778, QStringLiteral("maximum subquery nesting level exceeded"));
     const bool incomplete = message == u"incomplete input";
     if (incomplete || match("^near \".*\": syntax error$").hasMatch()) {
         const QString before = offset >= 0 && !incomplete ? QString::fromUtf8(sql.left(offset)) : QString::fromUtf8(sql);

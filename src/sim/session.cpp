@@ -9,6 +9,7 @@
 #include "sim/authorizer.h"
 #include "sim/binds.h"
 #include "sim/catalog.h"
+#include "sim/limits.h"
 #include "sim/cursor.h"
 #include "sim/dictionary.h"
 #include "sim/errors.h"
@@ -66,6 +67,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
         throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(QString::fromUtf8(sqlite3_errmsg(c.db))), 1034);
     sqlite3_extended_result_codes(c.db, 1);
     sqlite3_busy_timeout(c.db, 5000);
+    limitSizes(c.db);
 
     std::vector<SchemaRef> schemas{{user.name, QStringLiteral("main"), user.name == u"SYSTEM"}};
     auto attach = [&](const QString& file, const QString& name) {
@@ -239,6 +241,8 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     c.kind = tr.kind;
     c.denied = false;
     c.hidden = false;
+    c.unknownFunction.clear();
+    c.altering = false;
     c.qualifiers = tr.qualifiers;
     c.viaViews.clear();
     c.writeDatabase.clear();

@@ -31,6 +31,8 @@ struct Connection {
     bool guarded = false;  // user statements: the authorizer applies
     bool denied = false;   // the authorizer refused the statement
     bool hidden = false;   // it reached a schema the statement did not name
+    QString unknownFunction;  // an engine function Oracle SQL does not have
+    bool altering = false;    // an ALTER TABLE, whose own rewriting calls engine functions
     QStringList qualifiers;
     QSet<QString> viaViews;  // "database.table" read inside a view by the statement being prepared
     StatementKind kind = StatementKind::Invalid;
