@@ -391,7 +391,7 @@ Translation translate(const QString& oracleSql, const Context& context)
             if (t.kind == TokenKind::Quoted) q = t.text.mid(1, t.text.size() - 2).toUpper();
             if (!q.isEmpty() && !tr.qualifiers.contains(q)) tr.qualifiers << q;
         }
-        return emitLevel(nest(rewritten)).trimmed();
+        return emitLevel(nest(rewritten), context).trimmed();
     };
     tr.sql = emitStatement(tokens);
     for (const std::vector<Token>& statement : more) tr.followUps << emitStatement(statement);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QMap>
@@ -64,8 +65,19 @@ struct CatalogStatement {
     QString source;    // the statement as written
 };
 
+// A column as the session sees it: its name and declared type, upper case.
+struct ColumnType {
+    QString name;
+    QString type;
+};
+
 struct Context {
+    Context(QString login = {}) : user(std::move(login)) {}
     QString user;  // the login's schema, which SQLite knows as "main"
+    // The columns of [owner.]table (no owner: the login's own names); empty
+    // when the name is not known. Unset in translations without a session.
+    std::function<std::vector<ColumnType>(const QString& owner, const QString& table)> columns;
+    QString dateFormat = QStringLiteral("DD-MON-RR");  // the session's NLS_DATE_FORMAT
 };
 
 struct Translation {

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/query_forms.h"
 
 namespace sirol::sim {
 
@@ -71,156 +72,12 @@ bool startsOperand(const Node& n)
 
 class Emitter {
 public:
-    QString level(const std::vector<Node>& given) const
-    {
-        const std::optional<std::vector<Node>> joined = outerJoin(given);
-        const std::vector<Node>& in = joined ? *joined : given;
-        QString limit;
-        const std::optional<std::vector<Node>> limited = rownumLimit(in, limit);
-        return levelOf(limited ? *limited : in) + limit;
-    }
+    explicit Emitter(const Context& context) : context_(context) {}
+
+    QString level(const std::vector<Node>& given) const { return levelOf(queryForms(given, context_)); }
 
 private:
-    static bool isOuterMark(const Node& n)
-    {
-        return n.isGroup() && n.children.size() == 1 && n.children[0].token.kind == TokenKind::Op && n.children[0].token.text == u"+";
-    }
-
-    static Node word(const QString& w, const Node& near)
-    {
-        Node n;
-        n.token = near.token;
-        n.token.kind = TokenKind::Word;
-        n.token.text = w;
-        n.token.original = w;
-        n.token.spaceBefore = true;
-        n.token.rewritten = false;
-        return n;
-    }
-
-    // Oracle's (+) in its simple form: two tables in FROM, the marks all on
-    // columns of one of them. That table becomes the LEFT JOIN side, the
-    // marked terms its ON condition.
-    static std::optional<std::vector<Node>> outerJoin(const std::vector<Node>& nodes)
-    {
-        static const QSet<QString> clauseEnds = {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "MINUS", "EXCEPT", "CONNECT", "START"};
-        size_t from = nodes.size(), where = nodes.size(), end = nodes.size();
-        int selects = 0;
-        bool marked = false;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (isOuterMark(nodes[i])) marked = true;
-            if (nodes[i].token.kind != TokenKind::Word) continue;
-            const QString& w = nodes[i].token.text;
-            selects += w == u"SELECT";
-            if (w == u"FROM" && from == nodes.size()) from = i;
-            if (w == u"WHERE" && where == nodes.size()) where = i;
-            if (where < nodes.size() && end == nodes.size() && clauseEnds.contains(w)) end = i;
-        }
-        if (!marked || selects != 1 || from >= where || where >= end) return std::nullopt;
-        std::vector<std::vector<Node>> items(1);
-        for (size_t i = from + 1; i < where; ++i) {
-            if (nodes[i].token.kind == TokenKind::Comma) items.emplace_back();
-            else items.back().push_back(nodes[i]);
-        }
-        if (items.size() != 2 || items[0].empty() || items[1].empty()) return std::nullopt;
-        auto nameOf = [](const std::vector<Node>& item) {
-            const Node& last = item.back();
-            return last.token.kind == TokenKind::Quoted ? last.token.text.mid(1, last.token.text.size() - 2).toUpper() : last.token.text;
-        };
-        // WHERE terms split at top-level AND, keeping BETWEEN x AND y whole
-        std::vector<std::vector<Node>> terms(1);
-        int between = 0;
-        for (size_t i = where + 1; i < end; ++i) {
-            if (isWord(nodes[i], "OR")) return std::nullopt;
-            if (isWord(nodes[i], "BETWEEN")) ++between;
-            if (isWord(nodes[i], "AND")) {
-                if (between > 0) --between;
-                else { terms.emplace_back(); continue; }
-            }
-            terms.back().push_back(nodes[i]);
-        }
-        int side = -1;
-        std::vector<std::vector<Node>> on, rest;
-        for (auto& term : terms) {
-            bool has = false;
-            std::vector<Node> clean;
-            for (size_t k = 0; k < term.size(); ++k) {
-                if (!isOuterMark(term[k])) { clean.push_back(term[k]); continue; }
-                has = true;
-                if (k < 3 || term[k - 2].token.kind != TokenKind::Dot) return std::nullopt;
-                const Node& q = term[k - 3];
-                const QString qual = q.token.kind == TokenKind::Quoted ? q.token.text.mid(1, q.token.text.size() - 2).toUpper() : q.token.text;
-                const int s = qual == nameOf(items[0]) ? 0 : qual == nameOf(items[1]) ? 1 : -1;
-                if (s < 0 || (side >= 0 && side != s)) return std::nullopt;
-                side = s;
-            }
-            (has ? on : rest).push_back(clean);
-        }
-        if (side < 0 || on.empty()) return std::nullopt;
-        std::vector<Node> out(nodes.begin(), nodes.begin() + static_cast<long>(from + 1));
-        auto append = [&](std::vector<Node> part) {
-            if (!part.empty()) part.front().token.spaceBefore = true;
-            out.insert(out.end(), part.begin(), part.end());
-        };
-        append(items[1 - side]);
-        out.push_back(word(QStringLiteral("LEFT"), nodes[from]));
-        out.push_back(word(QStringLiteral("JOIN"), nodes[from]));
-        append(items[side]);
-        out.push_back(word(QStringLiteral("ON"), nodes[from]));
-        for (size_t k = 0; k < on.size(); ++k) {
-            if (k) out.push_back(word(QStringLiteral("AND"), nodes[where]));
-            append(on[k]);
-        }
-        if (!rest.empty() && !(rest.size() == 1 && rest[0].empty())) {
-            out.push_back(word(QStringLiteral("WHERE"), nodes[where]));
-            for (size_t k = 0; k < rest.size(); ++k) {
-                if (k) out.push_back(word(QStringLiteral("AND"), nodes[where]));
-                append(rest[k]);
-            }
-        }
-        out.insert(out.end(), nodes.begin() + static_cast<long>(end), nodes.end());
-        return out;
-    }
-
-    // Oracle's "WHERE ROWNUM <= n" as SQLite's LIMIT, where both mean the
-    // same: one plain SELECT without grouping, ordering, DISTINCT or
-    // aggregates, the ROWNUM test a top-level AND term.
-    static std::optional<std::vector<Node>> rownumLimit(const std::vector<Node>& nodes, QString& limit)
-    {
-        static const QSet<QString> blockers = {"UNION", "INTERSECT", "MINUS", "EXCEPT", "ORDER", "GROUP", "HAVING",
-                                               "DISTINCT", "UNIQUE", "OR", "CONNECT"};
-        static const QSet<QString> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-        static const QRegularExpression integer(QStringLiteral("^\\d+$"));
-        int selects = 0;
-        bool where = false;
-        size_t at = nodes.size();
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const Token& t = nodes[i].token;
-            if (t.kind != TokenKind::Word) continue;
-            if (blockers.contains(t.text)) return std::nullopt;
-            if (aggregates.contains(t.text) && i + 1 < nodes.size() && nodes[i + 1].isGroup()) return std::nullopt;
-            selects += t.text == u"SELECT";
-            where = where || t.text == u"WHERE";
-            if (t.text == u"ROWNUM" && where && i > 0 && (isWord(nodes[i - 1], "WHERE") || isWord(nodes[i - 1], "AND"))
-                && i + 2 < nodes.size() && nodes[i + 1].token.kind == TokenKind::Op
-                && (nodes[i + 1].token.text == u"<=" || nodes[i + 1].token.text == u"<" || nodes[i + 1].token.text == u"=")
-                && integer.match(nodes[i + 2].token.text).hasMatch() && nodes[i + 2].token.kind == TokenKind::Number
-                && (i + 3 == nodes.size() || isWord(nodes[i + 3], "AND")))
-                at = i;
-        }
-        if (selects != 1 || at == nodes.size()) return std::nullopt;
-        const QString& op = nodes[at + 1].token.text;
-        const long long n = nodes[at + 2].token.text.toLongLong();
-        const long long rows = op == u"<=" ? n : op == u"<" ? std::max(0LL, n - 1) : (n == 1 ? 1 : 0);
-        std::vector<Node> out(nodes.begin(), nodes.begin() + static_cast<long>(at));
-        Node one = nodes[at];
-        one.token.kind = TokenKind::Number;
-        one.token.text = QStringLiteral("1");
-        out.push_back(one);
-        out.insert(out.end(), nodes.begin() + static_cast<long>(at + 3), nodes.end());
-        limit = QStringLiteral(" LIMIT %1").arg(rows);
-        return out;
-    }
+    const Context& context_;
 
     QString levelOf(const std::vector<Node>& nodes) const
     {
@@ -306,8 +163,8 @@ private:
 
     static QString lead(const Node& n) { return n.token.spaceBefore ? QStringLiteral(" ") : QString(); }
 
-    // An additive-level chain: || becomes ORA_CONCAT, keeping Oracle's
-    // precedence (|| binds like + and -, below * and /).
+    // An additive-level chain: ||, + and - become ORA_CONCAT, ORA_ADD and
+    // ORA_SUB, keeping Oracle's precedence (|| binds like + and -, below * and /).
     QString segment(const std::vector<Node>& nodes, size_t a, size_t b) const
     {
         const std::vector<size_t> ops = binaryOps(nodes, a, b, {u"||", u"+", u"-"});
@@ -320,16 +177,15 @@ private:
         for (size_t k : ops) bounds.push_back(k);
         bounds.push_back(b);
         auto operand = [&](size_t x) { return term(nodes, x == 0 ? a : bounds[x] + 1, bounds[x + 1]); };
-        if (concats == 0) {
-            QString out = operand(0);
-            for (size_t x = 1; x + 1 < bounds.size(); ++x) out += piece(nodes[bounds[x]]) + operand(x);
-            return out;
-        }
+        if (ops.empty()) return operand(0);
+        // + and - as ORA_ADD and ORA_SUB: a date moves by days, two dates
+        // give the days between them, decimals add without binary drift
         QString cur = operand(0).trimmed();
         for (size_t x = 1; x + 1 < bounds.size(); ++x) {
             const QString& op = nodes[bounds[x]].token.text;
             const QString next = operand(x).trimmed();
-            cur = op == u"||" ? QStringLiteral("ORA_CONCAT(%1, %2)").arg(cur, next) : QStringLiteral("%1 %2 %3").arg(cur, op, next);
+            const char* fn = op == u"||" ? "ORA_CONCAT" : op == u"+" ? "ORA_ADD" : "ORA_SUB";
+            cur = QStringLiteral("%1(%2, %3)").arg(QLatin1String(fn), cur, next);
         }
         return lead(nodes[a]) + cur;
     }
@@ -396,6 +252,6 @@ private:
 
 }  // namespace
 
-QString emitLevel(const std::vector<Node>& nodes) { return Emitter().level(nodes); }
+QString emitLevel(const std::vector<Node>& nodes, const Context& context) { return Emitter(context).level(nodes); }
 
 }  // namespace sirol::sim

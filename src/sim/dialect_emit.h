@@ -7,11 +7,11 @@
 #include "sim/dialect.h"
 
 // The emitter of the Oracle-dialect layer: writes nested, rewritten tokens
-// out as SQLite text, turning the forms that need the whole statement
-// ((+) outer joins, ROWNUM limits, ||, column headings) on the way.
+// out as SQLite text, turning Oracle's query forms (see query_forms.h), ||,
+// division and column headings on the way.
 namespace sirol::sim {
 
 // SQLite text of one statement level and the groups inside it.
-QString emitLevel(const std::vector<Node>& nodes);
+QString emitLevel(const std::vector<Node>& nodes, const Context& context);
 
 }  // namespace sirol::sim

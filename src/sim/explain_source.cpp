@@ -143,7 +143,7 @@ StatementShape shapeOf(const QString& oracleSql)
 void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
 {
     Connection& c = connection();
-    const Translation inner = translate(tr.explained, Context{c.user});
+    const Translation inner = translate(tr.explained, c.context());
     if (inner.kind != StatementKind::Query && inner.kind != StatementKind::Dml)
         throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
     // The plan of the statement, which is prepared but never run.

@@ -1,6 +1,8 @@
 #include "sim/functions.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -12,13 +14,18 @@
 
 #include "platform/clock.h"
 #include "sim/dictionary.h"
+#include "sim/function_support.h"
 
 namespace sirol::sim {
 
-QString formatNumber(double d)
+QString formatNumber(double given)
 {
-    if (std::isnan(d)) return QStringLiteral("NaN");
-    if (std::isinf(d)) return d > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (std::isnan(given)) return QStringLiteral("NaN");
+    if (std::isinf(given)) return given > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    // A double holds 15 significant decimal digits; what lies beyond is binary drift (0.1 + 0.2).
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", given);
+    const double d = std::strtod(digits, nullptr);
     if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<long long>(d));
     char buf[400];
     const double mag = std::fabs(d);
@@ -35,8 +42,6 @@ QString formatNumber(double d)
     while (exp.size() > 1 && exp[0] == u'0') exp.remove(0, 1);
     return mantissa + u'E' + sign + exp;
 }
-
-namespace {
 
 bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
@@ -68,6 +73,8 @@ bool isNumeric(sqlite3_value* v)
     const int t = sqlite3_value_type(v);
     return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
 }
+
+namespace {
 
 // DECODE's comparison: NULL matches NULL; numbers compare as numbers.
 bool same(sqlite3_value* a, sqlite3_value* b)
@@ -214,6 +221,8 @@ void fnType(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_int(ctx, n);
 }
 
+}  // namespace
+
 // ---- dates and format models ---------------------------------------------
 
 const QRegularExpression& dateForm()
@@ -238,7 +247,7 @@ void resultDate(sqlite3_context* ctx, const QDateTime& dt)
     resultText(ctx, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-void error(sqlite3_context* ctx, int code, const char* text)
+void resultError(sqlite3_context* ctx, int code, const char* text)
 {
     const QByteArray m = QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(QLatin1String(text)).toUtf8();
     sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
@@ -247,6 +256,8 @@ void error(sqlite3_context* ctx, int code, const char* text)
 const char* const monthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
                                   "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char* const dayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+
+namespace {
 
 // The elements of a date format model, longest first.
 const QStringList& dateElements()
@@ -263,6 +274,8 @@ QString cased(const QString& word, const QString& element)
     if (element[0].isLower()) return word.toLower();
     return word;
 }
+
+}  // namespace
 
 std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
 {
@@ -418,13 +431,17 @@ const char* dateError(int code)
     }
 }
 
+namespace {
+
 // A number by a format model such as 999,990.00, FM9999, $9,999.99.
 std::optional<QString> formatNumberModel(double value, QString format)
 {
     bool fm = false;
     if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) { fm = true; format = format.mid(2); }
-    bool dollar = format.contains(u'$');
+    // L is the local currency symbol, "$" in AMERICA
+    bool dollar = format.contains(u'$') || format.contains(QChar(u'L'), Qt::CaseInsensitive);
     format.remove(u'$');
+    format.remove(QChar(u'L'), Qt::CaseInsensitive);
     const QString upper = format.toUpper();
     const qsizetype point = std::max(upper.indexOf(u'.'), upper.indexOf(u'D'));
     const QString intPart = point < 0 ? upper : upper.left(point);
@@ -465,21 +482,28 @@ std::optional<QString> formatNumberModel(double value, QString format)
     return out;
 }
 
+// NLS_DATE_FORMAT of the session the function was registered for.
+QString sessionDateFormat(sqlite3_context* ctx)
+{
+    const auto* format = static_cast<const QString*>(sqlite3_user_data(ctx));
+    return format ? *format : QStringLiteral("DD-MON-RR");
+}
+
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const QString format = argc > 1 ? textOf(argv[1]) : QString();
     if (const auto dt = dateOf(argv[0])) {
-        const auto s = formatDate(*dt, format.isEmpty() ? QStringLiteral("DD-MON-RR") : format);
-        if (!s) return error(ctx, 1821, "date format not recognized");
+        const auto s = formatDate(*dt, format.isEmpty() ? sessionDateFormat(ctx) : format);
+        if (!s) return resultError(ctx, 1821, "date format not recognized");
         return resultText(ctx, *s);
     }
     if (format.isEmpty()) return resultText(ctx, textOf(argv[0]));
     bool ok = isNumeric(argv[0]);
     const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
-    if (!ok) return error(ctx, 1722, "invalid number");
+    if (!ok) return resultError(ctx, 1722, "invalid number");
     const auto s = formatNumberModel(v, format);
-    if (!s) return error(ctx, 1481, "invalid number format model");
+    if (!s) return resultError(ctx, 1481, "invalid number format model");
     resultText(ctx, *s);
 }
 
@@ -487,9 +511,9 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     if (const auto dt = dateOf(argv[0]); dt && argc == 1) return resultDate(ctx, *dt);
-    const QString format = argc > 1 ? textOf(argv[1]) : QStringLiteral("DD-MON-RR");
+    const QString format = argc > 1 ? textOf(argv[1]) : sessionDateFormat(ctx);
     const auto r = parseDate(textOf(argv[0]).trimmed(), format);
-    if (const int* code = std::get_if<int>(&r)) return error(ctx, *code, dateError(*code));
+    if (const int* code = std::get_if<int>(&r)) return resultError(ctx, *code, dateError(*code));
     resultDate(ctx, std::get<QDateTime>(r));
 }
 
@@ -504,7 +528,7 @@ void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
     const long long n = s.toLongLong(&ok);
     if (ok) return sqlite3_result_int64(ctx, n);
     const double d = s.toDouble(&ok);
-    if (!ok) return error(ctx, 1722, "invalid number");
+    if (!ok) return resultError(ctx, 1722, "invalid number");
     sqlite3_result_double(ctx, d);
 }
 
@@ -538,7 +562,7 @@ void roundOrTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool rou
     if (const auto dt = dateOf(argv[0])) return resultDate(ctx, dateUnit(*dt, argc > 1 ? textOf(argv[1]) : QStringLiteral("DD"), round));
     bool ok = isNumeric(argv[0]);
     const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
-    if (!ok) return error(ctx, 1722, "invalid number");
+    if (!ok) return resultError(ctx, 1722, "invalid number");
     const int places = argc > 1 ? static_cast<int>(sqlite3_value_int64(argv[1])) : 0;
     const double f = std::pow(10.0, places);
     double r = round ? std::round(v * f) / f : std::trunc(v * f) / f;
@@ -554,7 +578,7 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
     const auto dt = dateOf(argv[0]);
-    if (!dt) return error(ctx, 1861, "literal does not match format string");
+    if (!dt) return resultError(ctx, 1861, "literal does not match format string");
     const QDate d = dt->date();
     const QDate first = QDate(d.year(), d.month(), 1).addMonths(static_cast<int>(sqlite3_value_int64(argv[1])));
     const int day = d.day() == d.daysInMonth() ? first.daysInMonth() : std::min(d.day(), first.daysInMonth());
@@ -565,7 +589,7 @@ void fnMonthsBetween(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
     const auto a = dateOf(argv[0]), b = dateOf(argv[1]);
-    if (!a || !b) return error(ctx, 1861, "literal does not match format string");
+    if (!a || !b) return resultError(ctx, 1861, "literal does not match format string");
     const QDate x = a->date(), y = b->date();
     const double whole = (x.year() - y.year()) * 12 + (x.month() - y.month());
     if (x.day() == y.day() || (x.day() == x.daysInMonth() && y.day() == y.daysInMonth()))
@@ -578,21 +602,21 @@ void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const auto dt = dateOf(argv[0]);
-    if (!dt) return error(ctx, 1861, "literal does not match format string");
+    if (!dt) return resultError(ctx, 1861, "literal does not match format string");
     resultDate(ctx, QDateTime(QDate(dt->date().year(), dt->date().month(), dt->date().daysInMonth()), dt->time()));
 }
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true)
+void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true, const QString* dateFormat = nullptr)
 {
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(db, name, argc, flags, nullptr, fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, name, argc, flags, const_cast<QString*>(dateFormat), fn, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
 
-void registerFunctions(sqlite3* db)
+void registerFunctions(sqlite3* db, const QString* dateFormat)
 {
     add(db, "ORA_CONCAT", 2, fnConcat);
     add(db, "ORA_DIV", 2, fnDiv);
@@ -608,8 +632,8 @@ void registerFunctions(sqlite3* db)
     add(db, "ORA_SYSDATE", 0, fnSysdate, false);
     add(db, "ORA_TYPE", 2, fnType);
     for (int n = 1; n <= 2; ++n) {
-        add(db, "TO_CHAR", n, fnToChar);
-        add(db, "TO_DATE", n, fnToDate, false);
+        add(db, "TO_CHAR", n, fnToChar, true, dateFormat);
+        add(db, "TO_DATE", n, fnToDate, false, dateFormat);
         add(db, "TRUNC", n, fnTrunc);
         add(db, "ROUND", n, fnRound);
     }

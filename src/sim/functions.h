@@ -6,13 +6,26 @@ struct sqlite3;
 
 namespace sirol::sim {
 
-// A double as Oracle would print it: plain decimals, shortest form that
-// reads back the same, an exponent only for very large or small magnitudes.
+struct Connection;
+
+// A double as Oracle would print it: plain decimals rounded to the 15
+// significant digits a double holds, an exponent only for very large or
+// small magnitudes.
 QString formatNumber(double d);
 
 // Registers the Oracle functions SQLite lacks (NVL, NVL2, DECODE, INITCAP,
 // ORA_CONCAT, ORA_DIV, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and
 // LOWER with Oracle's rules.
-void registerFunctions(sqlite3* db);
+// TO_CHAR and TO_DATE without a format use *dateFormat (DD-MON-RR when
+// null), which must outlive the connection.
+void registerFunctions(sqlite3* db, const QString* dateFormat = nullptr);
+
+// LPAD, RPAD, CONCAT, REPLACE, TRANSLATE, CHR, NLS_INITCAP, NLS_UPPER,
+// NLS_LOWER, NLSSORT, GREATEST, LEAST, VSIZE, ASCIISTR, UNISTR, SUBSTRB and
+// the DBMS_LOB functions (as DBMS_LOB$SUBSTR, ...).
+void registerTextFunctions(sqlite3* db);
+
+// ORA_ADD, ORA_SUB, NEXT_DAY, ORA_EXTRACT and SYS_CONTEXT of the session.
+void registerDateFunctions(Connection& c, const QString& service);
 
 }  // namespace sirol::sim

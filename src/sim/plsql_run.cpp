@@ -24,7 +24,7 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
         if (st.kind == BlockStatement::Kind::Sql) {
             // Static SQL must name what exists when the block is compiled.
             try {
-                const Translation tr = translate(st.text, Context{connection().user});
+                const Translation tr = translate(st.text, connection().context());
                 sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
             } catch (const DbError& e) {
                 const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(st.line).arg(st.column);

@@ -17,6 +17,7 @@
 #include "sim/functions_sequences.h"
 #include "sim/instance.h"
 #include "sim/plsql.h"
+#include "sim/session_statements.h"
 #include "sim/savepoint.h"
 
 namespace sirol::sim {
@@ -93,7 +94,9 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
         plain(QStringLiteral("PRAGMA \"%1\".synchronous = NORMAL").arg(s.database).toUtf8().constData());
     // Each concern of the instance hooks in here with one call into its own
     // file: its SQL functions on the handle, then its views for the session.
-    registerFunctions(c.db);
+    registerFunctions(c.db, &c.dateFormat);
+    registerTextFunctions(c.db);
+    registerDateFunctions(c, instance.seed().service);
     registerSequenceFunctions(c);
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
@@ -202,7 +205,8 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         return {};
     }
     if (isBlock(sql)) return runBlock(sql, params, options);
-    const Translation tr = translate(sql, Context{c.user});
+    if (sessionStatement(c, sql)) return {};
+    const Translation tr = translate(sql, c.context());
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
     case StatementKind::Commit: commit(); return {};

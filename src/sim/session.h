@@ -42,9 +42,12 @@ struct Connection {
     QString dictionaryFile;                // for the sequences' own transactions
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
+    QString dateFormat = QStringLiteral("DD-MON-RR");  // NLS_DATE_FORMAT of the session
 
     QString ownerOf(const QString& database) const;
     QString databaseOf(const QString& owner) const;  // "main", the attached name, or empty when unknown
+    // What the dialect layer needs of the session: its login, columns and date format.
+    Context context();
     ~Connection();
 };
 

@@ -17,13 +17,13 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"SCOTT", "select username from sys.all_users order by 1", "SELECT USERNAME FROM ALL_USERS ORDER BY 1"},
+    {"SCOTT", "select username from sys.all_users order by 1", "SELECT USERNAME FROM ALL_USERS ORDER BY 1 NULLS LAST"},
     {"SCOTT", "select table_name from all_all_tables where owner = ?",
      "SELECT TABLE_NAME FROM ALL_ALL_TABLES WHERE OWNER = ?"},
     {"SYSTEM", "select sid, serial# from v$session", "SELECT SID, \"SERIAL#\" FROM \"V$SESSION\""},
     {"SCOTT", "select ename || ' (' || job || ')' from emp",
      "SELECT ORA_CONCAT(ORA_CONCAT(ORA_CONCAT(ENAME, ' ('), JOB), ')') AS \"ENAME||' ('||JOB||')'\" FROM EMP"},
-    {"SCOTT", "select 'a' || 1 + 2 from dual", "SELECT ORA_CONCAT('a', 1) + 2 AS \"'A'||1+2\" FROM DUAL"},
+    {"SCOTT", "select 'a' || 1 + 2 from dual", "SELECT ORA_ADD(ORA_CONCAT('a', 1), 2) AS \"'A'||1+2\" FROM DUAL"},
     {"SCOTT", "select 'a' || 2 * 3 x from dual", "SELECT ORA_CONCAT('a', 2 * 3) X FROM DUAL"},
     {"SCOTT", "select -sal || 'x' v from emp", "SELECT ORA_CONCAT(-SAL, 'x') V FROM EMP"},
     {"SCOTT", "select a || b from t where c || d = 'x'",
@@ -35,7 +35,7 @@ const Case cases[] = {
     {"SYSTEM", "select e.* from scott.emp e", "SELECT E.* FROM SCOTT.EMP E"},
     {"SCOTT", "select count(*) from emp", "SELECT COUNT(*) AS \"COUNT(*)\" FROM EMP"},
     {"SCOTT", "select ename name, sal*12 annual from emp", "SELECT ENAME NAME, SAL*12 ANNUAL FROM EMP"},
-    {"SCOTT", "select sal/12 m, 1 + sal * 2 / 3 - 1 n from emp", "SELECT ORA_DIV(SAL, 12) M, 1 + ORA_DIV(SAL * 2, 3) - 1 N FROM EMP"},
+    {"SCOTT", "select sal/12 m, 1 + sal * 2 / 3 - 1 n from emp", "SELECT ORA_DIV(SAL, 12) M, ORA_SUB(ORA_ADD(1, ORA_DIV(SAL * 2, 3)), 1) N FROM EMP"},
     {"SCOTT", "select 'x' || sal / 2 v from emp", "SELECT ORA_CONCAT('x', ORA_DIV(SAL, 2)) V FROM EMP"},
     {"SCOTT", "select e.ename, d.dname from emp e, dept d where e.deptno = d.deptno",
      "SELECT E.ENAME, D.DNAME FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO"},
@@ -55,13 +55,13 @@ const Case cases[] = {
      "CREATE TABLE T (ID NUMBER(4) CONSTRAINT PK_T PRIMARY KEY, NAME VARCHAR2(10) DEFAULT NULL)"},
     {"SCOTT", "select case when comm is null then 'none' else 'some' end || '!' c from emp",
      "SELECT CASE WHEN COMM IS NULL THEN 'none' ELSE 'some' END || '!' C FROM EMP"},
-    {"SCOTT", "select ename from emp where rownum <= 3", "SELECT ENAME FROM EMP WHERE 1 LIMIT 3"},
+    {"SCOTT", "select ename from emp where rownum <= 3", "SELECT ENAME FROM EMP LIMIT 3"},
     {"SCOTT", "select * from (select ename from emp where deptno = 10 and rownum < 3) where ename like 'C%'",
-     "SELECT * FROM (SELECT ENAME FROM EMP WHERE DEPTNO = 10 AND 1 LIMIT 2) WHERE ENAME LIKE 'C%'"},
-    {"SCOTT", "select ename from emp where rownum <= 3 order by ename", "SELECT ENAME FROM EMP WHERE ROWNUM <= 3 ORDER BY ENAME"},
-    {"SCOTT", "select count(*) n from emp where rownum = 1", "SELECT COUNT(*) N FROM EMP WHERE ROWNUM = 1"},
+     "SELECT * FROM (SELECT ENAME FROM EMP WHERE DEPTNO = 10 LIMIT 2) WHERE ENAME LIKE 'C%'"},
+    {"SCOTT", "select ename from emp where rownum <= 3 order by ename", "SELECT ENAME FROM (SELECT * FROM EMP LIMIT 3) \"EMP\" ORDER BY ENAME NULLS LAST"},
+    {"SCOTT", "select count(*) n from emp where rownum = 1", "SELECT COUNT(*) N FROM (SELECT * FROM EMP LIMIT 1) \"EMP\""},
     {"SCOTT", "select x from (select sal + 1 x from emp) where x > :lim",
-     "SELECT X FROM (SELECT SAL + 1 X FROM EMP) WHERE X > :lim"},
+     "SELECT X FROM (SELECT ORA_ADD(SAL, 1) X FROM EMP) WHERE X > :lim"},
 };
 
 TEST(SimDialect, RewritesOracleTexts)

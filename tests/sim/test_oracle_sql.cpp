@@ -34,7 +34,7 @@ TEST(SimOracleSql, RewritesDdlAndJoins)
         {"select e.ename, d.dname from emp e, dept d where e.deptno(+) = d.deptno and d.loc <> 'X'",
          "SELECT E.ENAME, D.DNAME FROM DEPT D LEFT JOIN EMP E ON E.DEPTNO = D.DEPTNO WHERE D.LOC <> 'X'"},
         {"select * from emp e, dept d where e.deptno = d.deptno (+) and d.loc (+) = 'DALLAS' order by 1",
-         "SELECT * FROM EMP E LEFT JOIN DEPT D ON E.DEPTNO = D.DEPTNO AND D.LOC = 'DALLAS' ORDER BY 1"},
+         "SELECT * FROM EMP E LEFT JOIN DEPT D ON E.DEPTNO = D.DEPTNO AND D.LOC = 'DALLAS' ORDER BY 1 NULLS LAST"},
     };
     for (const Case& c : cases) {
         const sim::Translation tr = translate(QString::fromUtf8(c.oracle), Context{QStringLiteral("SCOTT")});

@@ -84,7 +84,7 @@ TEST_F(SimSchemaTree, NewObjectsShowUpInTheirCategories)
         {"select min_value, max_value, increment_by, cycle_flag, last_number from all_sequences where sequence_name = 'PROJ_SEQ'",
          {"1|100|5|Y|10"}},
         {"select object_name, procedure_name from all_procedures where object_name = 'PROJ_API' order by 2",
-         {"PROJ_API|<null>", "PROJ_API|COUNT_OPEN", "PROJ_API|OPEN_ONE"}},
+         {"PROJ_API|COUNT_OPEN", "PROJ_API|OPEN_ONE", "PROJ_API|<null>"}},  // NULLs sort last
         {"select trigger_type, triggering_event from all_triggers where trigger_name = 'PROJECTS_AD'", {"AFTER STATEMENT|DELETE"}},
         {"select object_type from all_objects where object_name like 'PROJ%' order by 1",
          {"INDEX", "PACKAGE", "SEQUENCE", "SYNONYM", "TABLE", "TRIGGER"}},

@@ -1,0 +1,315 @@
+#include "sim/conversions.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "common/db/error.h"
+#include "sim/nodes.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+enum class Kind { Unknown, Number, Text, Date };
+
+Kind kindOfType(const QString& declared)
+{
+    const QString t = declared.toUpper();
+    if (t.startsWith(QStringLiteral("DATE")) || t.startsWith(QStringLiteral("TIMESTAMP"))) return Kind::Date;
+    static const QStringList numbers = {"NUMBER", "INT", "FLOAT", "DECIMAL", "NUMERIC", "REAL", "DOUBLE", "BINARY_", "SMALLINT"};
+    static const QStringList texts = {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CLOB", "NCLOB", "TEXT", "LONG"};
+    for (const QString& p : numbers)
+        if (t.startsWith(p)) return Kind::Number;
+    for (const QString& p : texts)
+        if (t.startsWith(p)) return Kind::Text;
+    return Kind::Unknown;
+}
+
+struct Item {
+    QString name, owner, table;  // table empty for a subquery
+};
+
+// The tables the level reads or writes: FROM items, the target of UPDATE, DELETE and INSERT.
+std::vector<Item> scopeOf(const std::vector<Node>& nodes)
+{
+    static const QSet<QString> ends = {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT", "MINUS",
+                                       "EXCEPT", "SET", "VALUES", "SELECT", "LIMIT", "FETCH", "OFFSET", "FOR"};
+    static const QSet<QString> joinWords = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL"};
+    std::vector<Item> items;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const bool from = isWordNode(nodes[i], "FROM") || (i == 0 && isWordNode(nodes[i], "UPDATE"))
+                          || (isWordNode(nodes[i], "INTO") && i > 0 && isWordNode(nodes[i - 1], "INSERT"));
+        if (!from) continue;
+        size_t k = i + 1;
+        while (k < nodes.size() && !(nodes[k].token.kind == TokenKind::Word && ends.contains(nodes[k].token.text))) {
+            // one item: [owner.]table [alias] or (subquery) [alias]
+            Item item;
+            const Node& n = nodes[k];
+            if (n.isGroup()) {
+                ++k;
+            } else if (isNameNode(n) && !joinWords.contains(n.token.text)) {
+                item.table = nodeName(n);
+                ++k;
+                if (k + 1 < nodes.size() && nodes[k].token.kind == TokenKind::Dot && isNameNode(nodes[k + 1])) {
+                    item.owner = item.table == u"MAIN" ? QString() : item.table;
+                    item.table = nodeName(nodes[k + 1]);
+                    k += 2;
+                }
+            } else {
+                ++k;
+                continue;
+            }
+            item.name = item.table;
+            if (k < nodes.size() && isWordNode(nodes[k], "AS")) ++k;
+            if (k < nodes.size() && isNameNode(nodes[k]) && !joinWords.contains(nodes[k].token.text) && !isWordNode(nodes[k], "ON")
+                && !isWordNode(nodes[k], "USING") && !(nodes[k].token.kind == TokenKind::Word && ends.contains(nodes[k].token.text)))
+                item.name = nodeName(nodes[k++]);
+            if (!item.table.isEmpty() || !item.name.isEmpty()) items.push_back(item);
+            // skip to the next item: past a comma, or a join's ON / USING condition
+            while (k < nodes.size() && nodes[k].token.kind != TokenKind::Comma && !joinWords.contains(nodes[k].token.text)
+                   && !(nodes[k].token.kind == TokenKind::Word && ends.contains(nodes[k].token.text)))
+                ++k;
+            while (k < nodes.size() && (nodes[k].token.kind == TokenKind::Comma || joinWords.contains(nodes[k].token.text))) ++k;
+        }
+        i = k > i ? k - 1 : i;
+    }
+    return items;
+}
+
+class Converter {
+public:
+    Converter(const Context& context, std::vector<Item> scope) : context_(context), scope_(std::move(scope)) {}
+
+    void level(std::vector<Node>& nodes)
+    {
+        insertValues(nodes);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            Node& n = nodes[i];
+            if (n.isGroup()) {
+                if (!isSubquery(n)) level(n.children);
+                continue;
+            }
+            if (isComparison(n)) compare(nodes, i);
+            else if (isWordNode(n, "BETWEEN")) between(nodes, i);
+            else if (isWordNode(n, "IN") && i + 1 < nodes.size() && nodes[i + 1].isGroup() && !isSubquery(nodes[i + 1])) inList(nodes, i);
+        }
+    }
+
+private:
+    static bool isComparison(const Node& n)
+    {
+        static const QSet<QString> ops = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        return n.token.kind == TokenKind::Op && ops.contains(n.token.text);
+    }
+
+    static bool isLiteral(const Node& n) { return n.token.kind == TokenKind::String || n.token.kind == TokenKind::Number; }
+
+    // Whether nodes[i] stands alone: no operator or call binds it to its neighbours.
+    static bool freeBefore(const std::vector<Node>& nodes, size_t i)
+    {
+        return i == 0 || (nodes[i - 1].token.kind != TokenKind::Op && nodes[i - 1].token.kind != TokenKind::Dot) || isComparison(nodes[i - 1]);
+    }
+    static bool freeAfter(const std::vector<Node>& nodes, size_t i)
+    {
+        if (i + 1 >= nodes.size()) return true;
+        const Node& n = nodes[i + 1];
+        return (n.token.kind != TokenKind::Op || isComparison(n)) && n.token.kind != TokenKind::Dot && !n.isGroup();
+    }
+
+    // The kind of the column ending at nodes[last], and where its reference starts.
+    Kind columnBefore(const std::vector<Node>& nodes, size_t last, size_t& first) const
+    {
+        if (!isNameNode(nodes[last]) || !freeAfter(nodes, last)) return Kind::Unknown;
+        if (last >= 2 && nodes[last - 1].token.kind == TokenKind::Dot && isNameNode(nodes[last - 2])) {
+            first = last - 2;
+            if (first >= 1 && nodes[first - 1].token.kind == TokenKind::Dot) return Kind::Unknown;
+            return freeBefore(nodes, first) ? kindOf(nodeName(nodes[first]), nodeName(nodes[last])) : Kind::Unknown;
+        }
+        first = last;
+        if (nodes[last].token.rewritten || !freeBefore(nodes, last)) return Kind::Unknown;
+        return kindOf(QString(), nodeName(nodes[last]));
+    }
+
+    Kind columnAfter(const std::vector<Node>& nodes, size_t first, size_t& last) const
+    {
+        if (first >= nodes.size() || !isNameNode(nodes[first])) return Kind::Unknown;
+        if (first + 2 < nodes.size() && nodes[first + 1].token.kind == TokenKind::Dot && isNameNode(nodes[first + 2])) {
+            last = first + 2;
+            if (!freeAfter(nodes, last)) return Kind::Unknown;
+            return kindOf(nodeName(nodes[first]), nodeName(nodes[last]));
+        }
+        last = first;
+        if (nodes[first].token.rewritten || !freeAfter(nodes, last)) return Kind::Unknown;
+        return kindOf(QString(), nodeName(nodes[first]));
+    }
+
+    Kind kindOf(const QString& qualifier, const QString& column) const
+    {
+        if (!context_.columns || column.isEmpty()) return Kind::Unknown;
+        for (const Item& item : scope_) {
+            if (item.table.isEmpty()) continue;
+            if (!qualifier.isEmpty() && item.name.compare(qualifier, Qt::CaseInsensitive) != 0) continue;
+            for (const ColumnType& c : columns(item))
+                if (c.name.compare(column, Qt::CaseInsensitive) == 0) return kindOfType(c.type);
+        }
+        return Kind::Unknown;
+    }
+
+    const std::vector<ColumnType>& columns(const Item& item) const
+    {
+        const QString key = item.owner + u'.' + item.table;
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, context_.columns(item.owner, item.table)).first;
+        return it->second;
+    }
+
+    // The literal at nodes[i] as the kind of column it meets.
+    void convert(std::vector<Node>& nodes, size_t i, Kind column) const
+    {
+        Node& lit = nodes[i];
+        const bool signedNumber = i > 0 && lit.token.kind == TokenKind::Number && isOpNode(nodes[i - 1], "-");
+        if (column == Kind::Date && lit.token.kind == TokenKind::String) {
+            Node call = madeWord(QStringLiteral("TO_DATE"), lit);
+            call.token.spaceBefore = lit.token.spaceBefore;
+            Node arg = lit;
+            arg.token.spaceBefore = false;
+            lit = madeGroup({arg}, lit, false);
+            nodes.insert(nodes.begin() + static_cast<long>(i), call);
+        } else if (column == Kind::Date && lit.token.kind == TokenKind::Number) {
+            throw DbError::ora(932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        } else if (column == Kind::Number && lit.token.kind == TokenKind::String) {
+            static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+            const QString text = lit.token.text.mid(1, lit.token.text.size() - 2);
+            if (!number.match(text).hasMatch()) throw DbError::ora(1722, QStringLiteral("invalid number"));
+            QString n = text.trimmed();
+            if (n.startsWith(u'+')) n.remove(0, 1);
+            lit.token.text = n.startsWith(u'-') ? QStringLiteral("(%1)").arg(n) : n;
+            lit.token.kind = TokenKind::Number;
+        }
+        (void)signedNumber;
+    }
+
+    // A text column compared with a number is read as a number.
+    static void asNumber(std::vector<Node>& nodes, size_t first, size_t last)
+    {
+        std::vector<Node> ref(nodes.begin() + static_cast<long>(first), nodes.begin() + static_cast<long>(last + 1));
+        Node call = madeWord(QStringLiteral("TO_NUMBER"), ref.front());
+        call.token.spaceBefore = ref.front().token.spaceBefore;
+        ref.front().token.spaceBefore = false;
+        Node group = madeGroup(ref, ref.front(), false);
+        nodes.erase(nodes.begin() + static_cast<long>(first), nodes.begin() + static_cast<long>(last + 1));
+        nodes.insert(nodes.begin() + static_cast<long>(first), {call, group});
+    }
+
+    void meet(std::vector<Node>& nodes, size_t first, size_t last, Kind column, size_t literal)
+    {
+        const Node& lit = nodes[literal];
+        if (column == Kind::Text && lit.token.kind == TokenKind::Number) asNumber(nodes, first, last);
+        else if (column == Kind::Date || column == Kind::Number) convert(nodes, literal, column);
+    }
+
+    void compare(std::vector<Node>& nodes, size_t op)
+    {
+        if (op == 0 || op + 1 >= nodes.size()) return;
+        size_t first = 0, last = 0;
+        size_t right = op + 1;
+        if (isOpNode(nodes[right], "-") && right + 1 < nodes.size() && nodes[right + 1].token.kind == TokenKind::Number) ++right;
+        if (isLiteral(nodes[right]) && freeAfter(nodes, right)) {
+            const Kind k = columnBefore(nodes, op - 1, first);
+            if (k != Kind::Unknown) meet(nodes, first, op - 1, k, right);
+            return;
+        }
+        if (isLiteral(nodes[op - 1]) && freeBefore(nodes, op - 1)) {
+            const Kind k = columnAfter(nodes, op + 1, last);
+            if (k != Kind::Unknown) meet(nodes, op + 1, last, k, op - 1);
+        }
+    }
+
+    void between(std::vector<Node>& nodes, size_t at)
+    {
+        size_t first = 0;
+        size_t before = at;
+        if (before > 0 && isWordNode(nodes[before - 1], "NOT")) --before;
+        if (before == 0) return;
+        const Kind k = columnBefore(nodes, before - 1, first);
+        if (k == Kind::Unknown || k == Kind::Text) return;
+        for (size_t i = at + 1; i < nodes.size() && i <= at + 5; ++i) {
+            if (isWordNode(nodes[i], "AND")) continue;
+            if (isLiteral(nodes[i]) && freeAfter(nodes, i) && (isWordNode(nodes[i - 1], "AND") || i == at + 1)) {
+                const size_t size = nodes.size();
+                convert(nodes, i, k);
+                if (nodes.size() > size) ++i;
+            }
+            if (i + 1 < nodes.size() && !isWordNode(nodes[i + 1], "AND")) break;
+        }
+    }
+
+    void inList(std::vector<Node>& nodes, size_t at)
+    {
+        size_t first = 0;
+        size_t before = at;
+        if (before > 0 && isWordNode(nodes[before - 1], "NOT")) --before;
+        if (before == 0) return;
+        const Kind k = columnBefore(nodes, before - 1, first);
+        if (k == Kind::Unknown || k == Kind::Text) return;
+        std::vector<Node>& list = nodes[at + 1].children;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (isLiteral(list[i]) && (i == 0 || list[i - 1].token.kind == TokenKind::Comma)
+                && (i + 1 == list.size() || list[i + 1].token.kind == TokenKind::Comma)) {
+                const size_t size = list.size();
+                convert(list, i, k);
+                if (list.size() > size) ++i;
+            }
+    }
+
+    // INSERT INTO t [(columns)] VALUES (values): each literal as its column's kind.
+    void insertValues(std::vector<Node>& nodes)
+    {
+        if (nodes.empty() || !isWordNode(nodes[0], "INSERT") || scope_.empty() || scope_.front().table.isEmpty() || !context_.columns)
+            return;
+        const size_t values = findWord(nodes, "VALUES");
+        if (values + 1 >= nodes.size() || !nodes[values + 1].isGroup()) return;
+        QStringList names;
+        if (nodes[values - 1].isGroup()) {
+            for (const Node& n : nodes[values - 1].children)
+                if (isNameNode(n)) names << nodeName(n);
+        } else {
+            for (const ColumnType& c : columns(scope_.front())) names << c.name;
+        }
+        std::vector<Node>& list = nodes[values + 1].children;
+        int column = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].token.kind == TokenKind::Comma) {
+                ++column;
+                continue;
+            }
+            const bool alone = (i == 0 || list[i - 1].token.kind == TokenKind::Comma)
+                               && (i + 1 == list.size() || list[i + 1].token.kind == TokenKind::Comma);
+            if (!alone || list[i].token.kind != TokenKind::String || column >= names.size()) continue;
+            const Kind k = kindOf(scope_.front().name, names[column]);
+            if (k == Kind::Date || k == Kind::Number) {
+                const size_t size = list.size();
+                convert(list, i, k);
+                if (list.size() > size) ++i;
+            }
+        }
+    }
+
+    const Context& context_;
+    std::vector<Item> scope_;
+    mutable std::map<QString, std::vector<ColumnType>> cache_;
+};
+
+}  // namespace
+
+void convertLiterals(std::vector<Node>& level, const Context& context)
+{
+    if (!context.columns) return;
+    std::vector<Item> scope = scopeOf(level);
+    if (scope.empty()) return;
+    Converter(context, std::move(scope)).level(level);
+}
+
+}  // namespace sirol::sim

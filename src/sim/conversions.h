@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "sim/dialect.h"
+
+// Oracle's implicit conversions where a literal meets a column of another
+// type: a text compared with (or stored into) a DATE column is read in the
+// session's date format, one compared with a NUMBER column must be a
+// number (ORA-01722), and a text column compared with a number is read as
+// a number.
+namespace sirol::sim {
+
+void convertLiterals(std::vector<Node>& level, const Context& context);
+
+}  // namespace sirol::sim

@@ -1,0 +1,287 @@
+// Oracle's character functions SQLite lacks or spells otherwise: LPAD, RPAD,
+// CONCAT, REPLACE, TRANSLATE, CHR, the NLS_ forms, GREATEST, LEAST, VSIZE,
+// ASCIISTR, UNISTR, SUBSTRB and DBMS_LOB.SUBSTR.
+#include <cmath>
+
+#include <sqlite3.h>
+
+#include "sim/function_support.h"
+#include "sim/functions.h"
+
+namespace sirol::sim {
+
+namespace {
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i])) return true;
+    return false;
+}
+
+long long wholeOf(sqlite3_value* v) { return static_cast<long long>(std::trunc(sqlite3_value_double(v))); }
+
+// LPAD / RPAD (text, n [, pad]): cut or padded to n characters.
+void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textOf(argv[0]);
+    const long long n = wholeOf(argv[1]);
+    const QString fill = argc > 2 ? textOf(argv[2]) : QStringLiteral(" ");
+    if (n <= 0 || fill.isEmpty()) return sqlite3_result_null(ctx);
+    if (n > 32767) return resultError(ctx, 1428, "argument is out of range");
+    if (s.size() >= n) return resultText(ctx, s.left(n));
+    QString padding;
+    while (padding.size() < n - s.size()) padding += fill;
+    padding.truncate(n - s.size());
+    resultText(ctx, left ? padding + s : s + padding);
+}
+
+void fnLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, true); }
+void fnRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, false); }
+
+void fnConcat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) && isNull(argv[1])) return sqlite3_result_null(ctx);
+    resultText(ctx, textOf(argv[0]) + textOf(argv[1]));
+}
+
+// REPLACE (text, search [, replacement]): without a replacement the search text is removed.
+void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    QString s = textOf(argv[0]);
+    const QString search = textOf(argv[1]);
+    if (search.isEmpty()) return resultText(ctx, s);
+    resultText(ctx, s.replace(search, argc > 2 ? textOf(argv[2]) : QString()));
+}
+
+void fnTranslate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textOf(argv[0]), from = textOf(argv[1]), to = textOf(argv[2]);
+    QString out;
+    for (QChar c : s) {
+        const qsizetype at = from.indexOf(c);
+        if (at < 0) out += c;
+        else if (at < to.size()) out += to[at];
+    }
+    resultText(ctx, out);
+}
+
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const long long code = wholeOf(argv[0]);
+    if (code < 0 || code > 0x10FFFF) return resultError(ctx, 1428, "argument is out of range");
+    const char32_t c = static_cast<char32_t>(code);
+    resultText(ctx, QString::fromUcs4(&c, 1));
+}
+
+bool dutch(int argc, sqlite3_value** argv)
+{
+    return argc > 1 && textOf(argv[1]).toUpper().remove(u' ').contains(QStringLiteral("NLS_SORT=XDUTCH"));
+}
+
+// NLS_INITCAP: INITCAP, with the Dutch rule that "ij" begins a word as one letter.
+void fnNlsInitcap(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    QString s = textOf(argv[0]).toLower();
+    const bool ij = dutch(argc, argv);
+    bool start = true;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (start && s[i].isLetter()) {
+            s[i] = s[i].toUpper();
+            if (ij && s[i] == u'I' && i + 1 < s.size() && s[i + 1] == u'j') s[++i] = u'J';
+        }
+        start = !s[i].isLetterOrNumber();
+    }
+    resultText(ctx, s);
+}
+
+void fnNlsUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    resultText(ctx, textOf(argv[0]).toUpper());  // Qt's full mapping: große -> GROSSE
+}
+
+void fnNlsLower(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    resultText(ctx, textOf(argv[0]).toLower());
+}
+
+// NLSSORT: a key that sorts as the text does.
+void fnNlsSort(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); }
+
+// Oracle's comparison for GREATEST and LEAST: the first argument decides
+// whether the values compare as numbers or as texts.
+int compareValues(sqlite3_value* a, sqlite3_value* b, bool numbers)
+{
+    if (numbers) {
+        const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return textOf(a).compare(textOf(b));
+}
+
+void extreme(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const bool numbers = isNumeric(argv[0]);
+    if (numbers)
+        for (int i = 1; i < argc; ++i) {
+            if (isNumeric(argv[i])) continue;
+            bool ok = false;
+            textOf(argv[i]).trimmed().toDouble(&ok);
+            if (!ok) return resultError(ctx, 1722, "invalid number");
+        }
+    int best = 0;
+    for (int i = 1; i < argc; ++i)
+        if (compareValues(argv[i], argv[best], numbers) * sign > 0) best = i;
+    if (numbers && !isNumeric(argv[best])) {
+        sqlite3_result_double(ctx, textOf(argv[best]).trimmed().toDouble());
+        return;
+    }
+    if (!numbers && isNumeric(argv[best])) return resultText(ctx, textOf(argv[best]));
+    sqlite3_result_value(ctx, argv[best]);
+}
+
+void fnGreatest(sqlite3_context* ctx, int argc, sqlite3_value** argv) { extreme(ctx, argc, argv, 1); }
+void fnLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv) { extreme(ctx, argc, argv, -1); }
+
+void fnVsize(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, textOf(argv[0]).toUtf8().size());
+}
+
+void fnAsciistr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    QString out;
+    for (QChar c : textOf(argv[0])) {
+        if (c == u'\\') out += QStringLiteral("\\005C");
+        else if (c.unicode() < 128) out += c;
+        else out += u'\\' + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    resultText(ctx, out);
+}
+
+void fnUnistr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const QString s = textOf(argv[0]);
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != u'\\') {
+            out += s[i];
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == u'\\') {
+            out += u'\\';
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const ushort code = s.mid(i + 1, 4).toUShort(&ok, 16);
+        if (!ok || s.mid(i + 1, 4).size() < 4) return resultError(ctx, 30186, "'\\' must be followed by four hexdecimal characters or another '\\'");
+        out += QChar(code);
+        i += 4;
+    }
+    resultText(ctx, out);
+}
+
+// SUBSTRB (text, position [, length]) in bytes of the database character set (UTF-8).
+void fnSubstrb(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QByteArray s = textOf(argv[0]).toUtf8();
+    long long pos = wholeOf(argv[1]);
+    if (pos == 0) pos = 1;
+    const long long start = pos > 0 ? pos - 1 : s.size() + pos;
+    if (start < 0 || start >= s.size()) return sqlite3_result_null(ctx);
+    long long len = s.size() - start;
+    if (argc == 3) len = std::min(len, wholeOf(argv[2]));
+    if (len < 1) return sqlite3_result_null(ctx);
+    QByteArray part = s.mid(start, len);
+    // a character cut in two is left out, as blanks would pad it
+    while (!part.isEmpty() && (static_cast<unsigned char>(part.front()) & 0xC0) == 0x80) part.remove(0, 1);
+    QString text = QString::fromUtf8(part);
+    if (text.endsWith(QChar::ReplacementCharacter)) text.chop(1);
+    resultText(ctx, text);
+}
+
+// DBMS_LOB.SUBSTR (lob, amount = 32767, offset = 1)
+void fnLobSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textOf(argv[0]);
+    const long long amount = argc > 1 ? wholeOf(argv[1]) : 32767;
+    const long long offset = argc > 2 ? wholeOf(argv[2]) : 1;
+    if (amount < 1 || amount > 32767 || offset < 1) return sqlite3_result_null(ctx);
+    resultText(ctx, s.mid(offset - 1, amount));
+}
+
+// DBMS_LOB.GETLENGTH (lob)
+void fnLobLength(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, textOf(argv[0]).size());
+}
+
+// DBMS_LOB.INSTR (lob, pattern, offset = 1, nth = 1)
+void fnLobInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textOf(argv[0]), pattern = textOf(argv[1]);
+    qsizetype from = argc > 2 ? wholeOf(argv[2]) - 1 : 0;
+    long long nth = argc > 3 ? wholeOf(argv[3]) : 1;
+    if (from < 0 || nth < 1) return sqlite3_result_null(ctx);
+    qsizetype at = -1;
+    while (nth-- > 0) {
+        at = s.indexOf(pattern, from);
+        if (at < 0) break;
+        from = at + 1;
+    }
+    sqlite3_result_int64(ctx, at + 1);
+}
+
+using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+void add(sqlite3* db, const char* name, int argc, Fn fn)
+{
+    sqlite3_create_function_v2(db, name, argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void registerTextFunctions(sqlite3* db)
+{
+    for (int n = 2; n <= 3; ++n) {
+        add(db, "LPAD", n, fnLpad);
+        add(db, "RPAD", n, fnRpad);
+        add(db, "REPLACE", n, fnReplace);
+        add(db, "SUBSTRB", n, fnSubstrb);
+    }
+    add(db, "CONCAT", 2, fnConcat);
+    add(db, "TRANSLATE", 3, fnTranslate);
+    add(db, "CHR", 1, fnChr);
+    for (int n = 1; n <= 2; ++n) {
+        add(db, "NLS_INITCAP", n, fnNlsInitcap);
+        add(db, "NLS_UPPER", n, fnNlsUpper);
+        add(db, "NLS_LOWER", n, fnNlsLower);
+        add(db, "NLSSORT", n, fnNlsSort);
+    }
+    add(db, "GREATEST", -1, fnGreatest);
+    add(db, "LEAST", -1, fnLeast);
+    add(db, "VSIZE", 1, fnVsize);
+    add(db, "ASCIISTR", 1, fnAsciistr);
+    add(db, "UNISTR", 1, fnUnistr);
+    for (int n = 1; n <= 3; ++n) add(db, "DBMS_LOB$SUBSTR", n, fnLobSubstr);
+    add(db, "DBMS_LOB$GETLENGTH", 1, fnLobLength);
+    for (int n = 2; n <= 4; ++n) add(db, "DBMS_LOB$INSTR", n, fnLobInstr);
+}
+
+}  // namespace sirol::sim

@@ -1,0 +1,27 @@
+// The dialect layer's view of a session: its columns by table, its date format.
+#include "sim/catalog.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+Context Connection::context()
+{
+    Context ctx(user);
+    ctx.dateFormat = dateFormat;
+    ctx.columns = [this](const QString& owner, const QString& table) {
+        std::vector<ColumnType> out;
+        if (!catalog) return out;
+        QStringList databases;
+        if (owner.isEmpty()) databases << QStringLiteral("main") << QStringLiteral("temp");
+        else if (const QString d = databaseOf(owner); !d.isEmpty()) databases << d;
+        for (const QString& database : databases) {
+            for (const QStringList& row : catalog->query(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"), {table, database}))
+                out.push_back({row.value(0).toUpper(), row.value(1).toUpper()});
+            if (!out.empty()) break;
+        }
+        return out;
+    };
+    return ctx;
+}
+
+}  // namespace sirol::sim

@@ -1,0 +1,156 @@
+// What a DBA types on a fresh demo instance, answered as Oracle answers it
+// for the standard SCOTT rows: one case per rule, grouped by concern.
+#include "sim_fixture.h"
+
+namespace sirol::test {
+namespace {
+
+struct Case {
+    const char* sql;
+    const char* expected;  // rows joined by " ; ", cells by "|"; or the error's first line
+};
+
+class SimOracleSemantics : public SimTest {
+protected:
+    static QString outcome(db::DriverSession& s, const QString& sql)
+    {
+        try {
+            return rows(s, sql).join(QStringLiteral(" ; "));
+        } catch (const db::DbError& e) {
+            return e.description().section(u'\n', 0, 0);
+        }
+    }
+
+    void check(const std::vector<Case>& cases)
+    {
+        const auto s = logon();
+        for (const Case& c : cases) EXPECT_EQ(outcome(*s, QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
+    }
+};
+
+TEST_F(SimOracleSemantics, OuterJoinMarksInEveryForm)
+{
+    check({
+        {"select d.dname, count(e.empno) from emp e, dept d where e.deptno (+) = d.deptno group by d.dname order by 1",
+         "ACCOUNTING|3 ; OPERATIONS|0 ; RESEARCH|5 ; SALES|6"},
+        // inside parentheses, with a bound condition beside it
+        {"select d.dname from dept d, emp e where (e.deptno (+)= d.deptno) and (d.deptno = 40)", "OPERATIONS"},
+        // inside BETWEEN: grades with nobody in them still show
+        {"select s.grade, count(e.empno) from salgrade s, emp e where e.sal (+) between s.losal and s.hisal "
+         "and e.job (+) = 'CLERK' group by s.grade order by 1",
+         "1|3 ; 2|1 ; 3|0 ; 4|0 ; 5|0"},
+        // three tables, the marked one joined to the table it depends on
+        {"select d.dname, e.ename, s.grade from dept d, emp e, salgrade s where e.deptno (+) = d.deptno "
+         "and e.sal between s.losal (+) and s.hisal (+) and d.deptno = 10 and e.job = 'PRESIDENT'",
+         "ACCOUNTING|KING|5"},
+        {"select d.dname from dept d, emp e where e.deptno (+) = d.deptno or d.deptno = 10",
+         "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"},
+        {"select 1 from emp e, dept d, salgrade s where e.deptno (+) = d.deptno + s.grade (+)",
+         "ORA-01468: a predicate may reference only one outer-joined table"},
+        {"select 1 from emp e join dept d on e.deptno = d.deptno where d.loc (+) = 'X'",
+         "ORA-25156: old style outer join (+) cannot be used with ANSI joins"},
+    });
+}
+
+TEST_F(SimOracleSemantics, TextsMeetNumbersAndDatesAsOracleConvertsThem)
+{
+    check({
+        {"select count(*) from emp where sal > '2000'", "6"},
+        {"select count(*) from emp where deptno in ('10', '20')", "8"},
+        {"select ename from emp where sal = 'abc'", "ORA-01722: invalid number"},
+        {"select count(*) from emp where hiredate > '01-JUN-81'", "9"},
+        {"select count(*) from emp where hiredate between '01-JAN-81' and '31-DEC-81'", "10"},
+        {"select count(*) from emp where hiredate = 5", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+        {"select nls_initcap('ijsland', 'NLS_SORT=XDutch') || ' ' || nls_initcap('the soap') from dual", "IJsland The Soap"},
+    });
+}
+
+TEST_F(SimOracleSemantics, DatesCountInDays)
+{
+    check({
+        {"select to_char(hiredate + 90, 'YYYY-MM-DD') from emp where ename = 'SMITH'", "1981-03-17"},
+        {"select to_char(hiredate - 1/24, 'YYYY-MM-DD HH24:MI') from emp where ename = 'SMITH'", "1980-12-16 23:00"},
+        {"select date '1981-12-03' - hiredate from emp where ename = 'SMITH'", "351"},
+        {"select hiredate + hiredate from emp where ename = 'SMITH'", "ORA-00975: date + date not allowed"},
+        {"select to_char(hiredate) from emp where ename = 'SMITH'", "17-DEC-80"},
+        {"select to_char(next_day(date '1998-03-15', 'TUESDAY'), 'DD-MON-RR') from dual", "17-MAR-98"},
+        {"select extract(year from hiredate) || '/' || extract(month from hiredate) from emp where ename = 'SCOTT'", "1987/4"},
+    });
+}
+
+TEST_F(SimOracleSemantics, SessionDateFormatIsThatSessionsOwn)
+{
+    const auto s = logon();
+    const auto other = logon();
+    EXPECT_EQ(outcome(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'")), QString());
+    EXPECT_EQ(outcome(*s, QStringLiteral("select to_char(hiredate) from emp where ename = 'SMITH'")), QStringLiteral("1980-12-17"));
+    EXPECT_EQ(outcome(*s, QStringLiteral("select count(*) from emp where hiredate > '1981-06-01'")), QStringLiteral("9"));
+    EXPECT_EQ(outcome(*other, QStringLiteral("select to_char(hiredate) from emp where ename = 'SMITH'")), QStringLiteral("17-DEC-80"));
+    EXPECT_EQ(outcome(*s, QStringLiteral("alter session set nls_date_format = 'XYZ'")), QStringLiteral("ORA-01821: date format not recognized"));
+    EXPECT_EQ(outcome(*s, QStringLiteral("alter session set no_such_thing = 1")), QStringLiteral("ORA-02248: invalid option for ALTER SESSION"));
+    // the fetched value is still a date, shown in the program's own format
+    db::ExecResult r = run(*s, QStringLiteral("select hiredate from emp where ename = 'SMITH'"));
+    ASSERT_TRUE(r.cursor && r.cursor->fetch());
+    EXPECT_EQ(r.cursor->value(0).kind(), db::Value::Kind::Date);
+}
+
+TEST_F(SimOracleSemantics, NullsSortLastAscendingFirstDescending)
+{
+    check({
+        {"select ename from emp where deptno = 30 order by comm, ename", "TURNER ; ALLEN ; WARD ; MARTIN ; BLAKE ; JAMES"},
+        {"select ename from emp where deptno = 30 order by comm desc, ename", "BLAKE ; JAMES ; MARTIN ; WARD ; ALLEN ; TURNER"},
+        {"select ename from emp where deptno = 30 order by comm nulls first, ename", "BLAKE ; JAMES ; TURNER ; ALLEN ; WARD ; MARTIN"},
+        {"select ename, rank() over (order by comm desc) r from emp where deptno = 30 order by r, ename",
+         "BLAKE|1 ; JAMES|1 ; MARTIN|3 ; WARD|4 ; ALLEN|5 ; TURNER|6"},
+    });
+}
+
+TEST_F(SimOracleSemantics, RownumFetchAndSetForms)
+{
+    check({
+        {"select count(*) from emp where rownum <= 5", "5"},
+        {"select ename from emp where rownum > 1", ""},
+        {"select ename from emp where rownum = 2", ""},
+        {"select rownum, ename from emp where deptno = 10 order by ename desc", "3|MILLER ; 2|KING ; 1|CLARK"},
+        {"select ename from (select ename from emp order by sal desc, ename) where rownum <= 3", "KING ; FORD ; SCOTT"},
+        {"select ename from emp order by sal desc, ename fetch first 2 rows only", "KING ; FORD"},
+        {"select ename from emp order by empno offset 12 rows", "FORD ; MILLER"},
+        {"select ename from emp order by empno offset 1 rows fetch next 1 row only", "ALLEN"},
+        {"select deptno from dept minus select deptno from emp", "40"},
+        {"select ename from emp where sal > all (select sal from emp where deptno = 30) order by 1", "FORD ; JONES ; KING ; SCOTT"},
+        {"select count(*) from emp where sal > any (select sal from emp where deptno = 10)", "8"},
+        {"select count(*) from emp where sal < any (2000, 1000)", "8"},
+        {"select ename from emp where empno = 7839 for update nowait", "KING"},
+    });
+}
+
+TEST_F(SimOracleSemantics, FunctionsGiveOracleResults)
+{
+    check({
+        {"select lpad('Page 1', 15, '*.') || '|' || rpad('MORRISON', 12, 'ab') || '|' || lpad('abc', 2) from dual",
+         "*.*.*.*.*Page 1|MORRISONabab|ab"},
+        {"select concat('ABC', 'DEF') || replace('JACK and JUE', 'J', 'BL') || replace('abcabc', 'b') from dual", "ABCDEFBLACK and BLUEacac"},
+        {"select greatest('HARRY', 'HARRIOT', 'HAROLD') || least('HARRY', 'HARRIOT', 'HAROLD') || greatest(1, 3, 2) from dual",
+         "HARRYHAROLD3"},
+        {"select translate('SQL*Plus User''s Guide', ' */''', '___') from dual", "SQL_Plus_Users_Guide"},
+        {"select trim(both '0' from '0009872348900') || ' ' || ltrim('xyxXxyLAST WORD', 'xy') from dual", "98723489 XxyLAST WORD"},
+        {"select chr(67) || chr(65) || chr(84) || vsize('SCOTT') from dual", "CAT5"},
+        {"select to_char(1234.5, 'L9G999D99') from dual", " $1,234.50"},
+        {"select sys_context('USERENV', 'SESSION_USER') || ' ' || sys_context('userenv', 'current_schema') from dual", "SCOTT SCOTT"},
+        {"select sys_context('USERENV', 'NO_SUCH') from dual", "ORA-02003: invalid USERENV parameter"},
+        {"select dbms_lob.substr('abcdef', 3, 2) from dual", "bcd"},
+    });
+}
+
+TEST_F(SimOracleSemantics, DecimalsHaveNoBinaryDrift)
+{
+    check({
+        {"select 0.1 + 0.2 from dual", "0.3"},
+        {"select count(*) from dual where 0.1 + 0.2 = 0.3", "1"},
+        {"select sum(comm) + 0.1 from emp", "2200.1"},
+        {"select avg(sal) from emp", "2073.21428571429"},
+    });
+}
+
+}  // namespace
+}  // namespace sirol::test
