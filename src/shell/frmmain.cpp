@@ -28,6 +28,12 @@ namespace sirol::shell {
 
 namespace {
 
+// Window codes run 1 to kWindowCodes; the switcher holds a pair for each:
+// a spacer, then the tool's button.
+constexpr int kWindowCodes = static_cast<int>(kToolCount);
+constexpr std::size_t spacerPlace(int windowCode) { return static_cast<std::size_t>(2 * windowCode - 2); }
+constexpr std::size_t buttonPlace(int windowCode) { return static_cast<std::size_t>(2 * windowCode - 1); }
+
 const QString kSection = QStringLiteral("Settings");
 
 double read_twips(const QString& key, double fallback)
@@ -294,7 +300,7 @@ void frmMain::buildToolBars()
 
     // Switcher: six pairs in window_tool_code order; the odd button spaces,
     // the even one carries the tool's picture and its pressed state.
-    for (int k = 1; k <= 6; ++k) {
+    for (int k = 1; k <= kWindowCodes; ++k) {
         const Tool t = *tool_from_window_code(k);
         const ToolInfo& i = tool_info(t);
         switcherButtons_.push_back(noKey(Toolbar2, placeholder(k == 1 ? 0 : 6)));
@@ -538,20 +544,20 @@ void frmMain::Toolbar2_ButtonClick(QAction* button)
 
 void frmMain::Timer1_Timer()
 {
-    for (int k = 1; k <= 6; ++k) {
+    for (int k = 1; k <= kWindowCodes; ++k) {
         const Tool t = *tool_from_window_code(k);
         const bool visible = !state().window_closed(t);
         if (visible) Toolbar2->setVisible(true);
-        switcherButtons_[2 * k - 2]->setVisible(visible);
-        switcherButtons_[2 * k - 1]->setVisible(visible);
+        switcherButtons_[spacerPlace(k)]->setVisible(visible);
+        switcherButtons_[buttonPlace(k)]->setVisible(visible);
     }
 }
 
 void frmMain::Timer2_Timer()
 {
     const int active = state().active_tool;
-    if (active < 1 || active > 6) return;
-    for (int k = 1; k <= 6; ++k) switcherButtons_[2 * k - 1]->setChecked(k == active);
+    if (active < 1 || active > kWindowCodes) return;
+    for (int k = 1; k <= kWindowCodes; ++k) switcherButtons_[buttonPlace(k)]->setChecked(k == active);
 }
 
 // ---- closing ----

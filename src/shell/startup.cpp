@@ -13,7 +13,7 @@ frmMain* Main()
     auto& s = state();
     s.not_open(Tool::Plan) = true;
     init_window_flags();
-    s.login_target = 1;
+    s.login_target = login_tool_code(Tool::Plan);
 
     frmLogin::load(nullptr)->Label1_0->hide();
 

@@ -665,10 +665,10 @@ void frmplan::cmdplan_Click()
             plan.clear();
             for (int r = 1; !rs.eof(); ++r) {
                 PlanRow row;
-                QString* fields[] = {&row.operation, &row.options, &row.object_owner, &row.object_name,
-                                     &row.optimizer, &row.id,      &row.parent_id,    &row.cost,
-                                     &row.cardinality, &row.bytes};
-                for (int i = 0; i < 10; ++i) *fields[i] = rs.value(i).toString();
+                QString* fields[kPlanFieldCount] = {&row.operation, &row.options,   &row.object_owner, &row.object_name,
+                                                    &row.optimizer, &row.id,        &row.parent_id,    &row.cost,
+                                                    &row.cardinality, &row.bytes};
+                for (int i = 0; i < kPlanFieldCount; ++i) *fields[i] = rs.value(i).toString();
                 const bool first = r == 1;
                 const QString key = plan_node_key(row.id);
                 const QString text = plan_node_text(row, first);

@@ -30,7 +30,7 @@ Classification classify(const QString& text)
 
 int column_width_twips(const QString& fieldName)
 {
-    return fieldName.size() >= 7 ? static_cast<int>(130 * fieldName.size()) : 1300;
+    return fieldName.size() >= kLongNameLength ? static_cast<int>(kTwipsPerNameChar * fieldName.size()) : kShortNameColumnWidth;
 }
 
 QString run_seconds_text(std::int64_t ms, const QString& decimalPoint)

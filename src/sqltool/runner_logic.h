@@ -17,8 +17,13 @@ struct Classification {
 // space, whichever way it is run.
 Classification classify(const QString& text);
 
-// Result grid column widths in twips.
+// Result grid column widths in twips: the row-number column; a column whose
+// name is shorter than kLongNameLength gets kShortNameColumnWidth, a longer
+// one kTwipsPerNameChar for each character of its name.
 inline constexpr int kNumberColumnWidth = 400;
+inline constexpr int kShortNameColumnWidth = 1300;
+inline constexpr int kLongNameLength = 7;
+inline constexpr int kTwipsPerNameChar = 130;
 int column_width_twips(const QString& fieldName);
 
 // "Result Data [ 1.24 sec ]" for 1235 ms; the seconds round half to even at
