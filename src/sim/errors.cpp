@@ -167,6 +167,7 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
         return m.captured(1).toInt() < m.captured(2).toInt() ? DbError::ora(913, QStringLiteral("too many values"))
                                                              : DbError::ora(947, QStringLiteral("not enough values"));
     if (match("^\\d+ values for \\d+ columns$").hasMatch()) return DbError::ora(947, QStringLiteral("not enough values"));
+    if (match("^unrecognized token: ").hasMatch()) return DbError::ora(911, QStringLiteral("invalid character"));
     // The engine's own nesting bounds lie below the dialect's: the same error.
     if (message == u"parser stack overflow" || match("^Expression tree is too large").hasMatch())
         return DbError::ora(1778, QStringLiteral("maximum subquery nesting level exceeded"));

@@ -1,0 +1,1 @@
+merge into t using s on (t.id = s.id) when matched then update set t.v = s.v

@@ -1,0 +1,1 @@
+select e.ename, d.dname, nvl(e.comm, 0), decode(e.deptno, 10, 'A', 'B') from emp e, dept d where e.deptno = d.deptno(+) and e.hiredate > to_date('1981-06-01', 'YYYY-MM-DD') order by 1

@@ -1,0 +1,1 @@
+begin update emp set sal = sal where empno = 7369; end;

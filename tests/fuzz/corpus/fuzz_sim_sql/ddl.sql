@@ -1,0 +1,1 @@
+create table f (a number(5,2), b varchar2(5) not null, c date default sysdate)

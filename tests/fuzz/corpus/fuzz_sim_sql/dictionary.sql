@@ -1,0 +1,1 @@
+select table_name from user_tables union all select username from all_users

@@ -1,0 +1,1 @@
+select ename, sal, rownum from emp where sal > (select avg(sal) from emp) order by sal desc

@@ -1,0 +1,1 @@
+update emp set comm = nvl(comm, 0) + 10 where deptno = 30
