@@ -33,6 +33,7 @@
 #include "sqltool/plan_tree.h"
 #include "sqltool/reference_tree.h"
 #include "sqltool/result_grid.h"
+#include "sqltool/run_flow.h"
 #include "sqltool/runner_logic.h"
 #include "sqltool/sql_files.h"
 #include "sqltool/tab_strip.h"
@@ -129,6 +130,10 @@ void frmplan::build()
     cmschema->setAccessibleName(QStringLiteral("Schema"));
     cmschema->setEditable(true);
     cmschema->setInsertPolicy(QComboBox::NoInsert);
+    // Typing raises no event and is bound as typed: no completion, and
+    // leaving the box or Return does not turn a typed name into a pick.
+    cmschema->setCompleter(nullptr);
+    QObject::disconnect(cmschema->lineEdit(), SIGNAL(editingFinished()), cmschema, SLOT(_q_editingFinished()));
 
     TV = new QTreeWidget(this);
     TV->setObjectName(QStringLiteral("TV"));
@@ -589,49 +594,25 @@ void frmplan::cmddata_Click()
 {
     const int t = currentTab();
     const size_t k = static_cast<size_t>(t);
-    const QString text = richtxt[k]->toPlainText();
-    const Classification c = classify(text);
     std::optional<WaitCursor> wait(std::in_place);
     const std::int64_t t0 = clock().millis();
+    RunOutcome outcome;
     try {
-        db::Connection& conn = plan_conn();
-        db::Recordset& rs = plan_rs();
-        // Begun on either path, so no data change escapes the tab's transaction.
-        if (c.is_data_change && !tab_in_transaction[k]) {
-            conn.beginTrans();
-            tab_in_transaction[k] = true;
-        }
-        bool statement = !c.is_query;
-        if (c.is_query) {
-            rs.open(text, conn);
-            if (!rs.isOpen()) {
-                statement = true;  // it ran, but brought no rows
-            } else {
-                grid(t).fill(rs, [this] {
-                    const std::optional<int> limit = parse_row_limit(txt_limit->text());
-                    if (!limit) throw Error(QStringLiteral("Type mismatch"));
-                    return *limit;
-                });
-                rs.close();
-            }
-        } else {
-            conn.execute(text);
-        }
-        if (statement) {
-            wait.reset();
-            messages().show(this, c.is_data_change ? QStringLiteral("트랜잭션이 발생했습니다.")
-                                                   : QStringLiteral("SQL구문 처리가되었습니다."));
-        }
-        finishRun(t, t0);
-        wait.reset();
-        richtxt[k]->setFocus();
+        outcome = run_text(richtxt[k]->toPlainText(), plan_conn(), plan_rs(), txt_limit->text(),
+                           tab_in_transaction[k], grid(t));
     } catch (const std::exception& e) {
-        wait.reset();
-        SSTab2[k]->setTabText(0, kResultCaption);
-        messages().show(this, describe(e));
-        close_rs();
-        richtxt[k]->setFocus();
+        outcome = {RunOutcome::Kind::Failed, describe(e)};
     }
+    wait.reset();
+    if (outcome.kind == RunOutcome::Kind::Failed) {
+        SSTab2[k]->setTabText(0, kResultCaption);
+        messages().show(this, outcome.message);
+    } else {
+        // A statement's time includes its message box.
+        if (outcome.kind == RunOutcome::Kind::Statement) messages().show(this, outcome.message);
+        finishRun(t, t0);
+    }
+    richtxt[k]->setFocus();
 }
 
 void frmplan::finishRun(int t, std::int64_t t0)
@@ -657,29 +638,14 @@ void frmplan::cmdplan_Click()
     {
         WaitCursor wait;
         try {
-            db::Connection& conn = plan_conn();
-            db::Recordset& rs = plan_rs();
-            conn.execute(QString::fromLatin1(kClearPlanTable));
-            conn.execute(explain_statement(richtxt[k]->toPlainText()));
-            rs.open(QString::fromLatin1(kReadPlanTable), conn);
+            const std::vector<PlanNode> nodes = plan_nodes(read_plan(richtxt[k]->toPlainText(), plan_conn(), plan_rs()));
             plan.clear();
-            for (int r = 1; !rs.eof(); ++r) {
-                PlanRow row;
-                QString* fields[kPlanFieldCount] = {&row.operation, &row.options,   &row.object_owner, &row.object_name,
-                                                    &row.optimizer, &row.id,        &row.parent_id,    &row.cost,
-                                                    &row.cardinality, &row.bytes};
-                for (int i = 0; i < kPlanFieldCount; ++i) *fields[i] = rs.value(i).toString();
-                const bool first = r == 1;
-                const QString key = plan_node_key(row.id);
-                const QString text = plan_node_text(row, first);
-                const int image = plan_node_image(row, first);
-                QTreeWidgetItem* item = first ? plan.addRoot(key, text, image)
-                                              : plan.addChild(plan_node_key(row.parent_id), key, text, image);
-                if (plan_node_red(row, first)) plan.setColor(item, QColor(Qt::red));
+            for (const PlanNode& n : nodes) {
+                QTreeWidgetItem* item = n.parentKey.isEmpty() ? plan.addRoot(n.key, n.text, n.image)
+                                                              : plan.addChild(n.parentKey, n.key, n.text, n.image);
+                if (n.red) plan.setColor(item, QColor(Qt::red));
                 plan.ensureVisible(item);
-                rs.moveNext();
             }
-            rs.close();
             SSTab2[k]->setCurrentIndex(1);
             SSTab2[k]->setTabText(1, QStringLiteral("Explain Plan"));
         } catch (const std::exception&) {
@@ -743,6 +709,7 @@ bool frmplan::saveEditor(int t, bool askAgainOnFailure)
         const std::optional<QString> path =
             fileChooser().saveFile(this, QString::fromUtf8(kSqlFilter), file_preset(t));
         if (!path || path->isEmpty()) return false;
+        lastFileName_ = *path;
         try {
             write_file_bytes(*path, sql_file_bytes(richtxt[static_cast<size_t>(t)]->toPlainText(),
                                                    fileEncoding_[static_cast<size_t>(t)]));
@@ -757,8 +724,10 @@ bool frmplan::saveEditor(int t, bool askAgainOnFailure)
 void frmplan::cmd_open_Click()
 {
     const size_t t = static_cast<size_t>(currentTab());
-    const std::optional<QString> path = fileChooser().openFile(this, QString::fromUtf8(kSqlFilter), QString());
+    // The dialog offers the name last used in it.
+    const std::optional<QString> path = fileChooser().openFile(this, QString::fromUtf8(kSqlFilter), lastFileName_);
     if (!path || path->isEmpty()) return;
+    lastFileName_ = *path;
     try {
         const QByteArray bytes = read_file_bytes(*path);
         richtxt[t]->setPlainText(sql_text_from_file(bytes));
@@ -775,6 +744,7 @@ void frmplan::cmd_output_Click()
     const int t = currentTab();
     const std::optional<QString> path = fileChooser().saveFile(this, QString::fromUtf8(kResultFilter), file_preset(t));
     if (!path || path->isEmpty()) return;
+    lastFileName_ = *path;
     try {
         write_file_bytes(*path, result_file_bytes(grid(t).dataRows()));
     } catch (const Error& e) {

@@ -126,6 +126,7 @@ private:
     void listCategory(SchemaCategory category);
 
     std::array<bool, kSchemaCategoryCount> loaded_{};
+    QString lastFileName_;  // the name last used in the window's file dialog
     PlanLayout layout_ = design_layout();
     std::unique_ptr<KeyedTree> tv_;
     std::array<ResultGrid*, kTabCount> grids_{};

@@ -12,6 +12,7 @@ inline constexpr char kReadPlanTable[] =
     "select operation, options, object_owner, object_name, optimizer, id, parent_id, cost, cardinality, bytes "
     "from plan_table order by id";
 inline constexpr int kPlanFieldCount = 10;  // the columns kReadPlanTable selects, in PlanRow's order
+
 QString explain_statement(const QString& editorText);  // "Explain plan for", LF, the text
 
 // One row of the plan table, each value in its text form ("" for null).

@@ -390,7 +390,7 @@ constexpr ReferenceTip kTips[] = {
     {"COUNT({* | [DISTINCT | ALL] expr}) [OVER (analytic_clause)]", "COUNT(*) OVER (ORDER BY sal RANGE BETWEEN 50 PRECEDING AND 150 FOLLOWING)"},
     {"DENSE_RANK(expr[,expr]...) WITHIN GROUP..", "DENSE_RANK(15500,.05) WITHIN GROUP (ORDER BY salary DESC,commission_pct)"},
     {"GROUP_ID ( )", "Number that tells duplicate groups of a GROUP BY apart"},
-    {"GROUPING ( expr )", "1 in a ROLLUP or CUBE subtotal row, otherwise 0"},
+    {"GROUPING ( expr )", "1 where expr itself is aggregated away (ROLLUP, CUBE, GROUPING SETS), otherwise 0"},
     {"GROUPING_ID ( expr [, expr]... )", "GROUPING_ID ( expr [, expr]... )"},
     {"MAX ( [ DISTINCT | ALL ] expr ) [OVER ( analytic_clause )]", "MAX(sal) OVER (PARTITION BY mgr)"},
     {"MIN ( [ DISTINCT | ALL ] expr ) [OVER ( analytic_clause )]", "MIN(sal) OVER (PARTITION BY mgr ORDER BY hiredate RANGE UNBOUNDED PRECEDING)"},

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QStringList>
+
 namespace sirol::sqltool {
 
 namespace {
@@ -17,14 +19,44 @@ bool contains_word_then_space(const QString& upper, QLatin1StringView word)
 
 }  // namespace
 
+QString leading_word(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar ch = text.at(i);
+        if (ch.isSpace() || ch == QLatin1Char('(')) {
+            ++i;
+        } else if (ch == QLatin1Char('-') && i + 1 < n && text.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && text.at(i) != QLatin1Char('\n')) ++i;
+        } else if (ch == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = text.indexOf(QLatin1StringView("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_') || text.at(j) == QLatin1Char('$') ||
+                     text.at(j) == QLatin1Char('#')))
+        ++j;
+    return text.mid(i, j - i).toUpper();
+}
+
 Classification classify(const QString& text)
 {
     const QString p = text.toUpper();
     Classification c;
     c.is_query = p.contains(QLatin1StringView("SELECT ")) && !p.contains(QLatin1StringView("INSERT "));
-    c.is_data_change = contains_word_then_space(p, QLatin1StringView("UPDATE")) ||
-                       contains_word_then_space(p, QLatin1StringView("INSERT")) ||
-                       contains_word_then_space(p, QLatin1StringView("DELETE"));
+    if (c.is_query) {
+        static const QStringList kChanges{QStringLiteral("UPDATE"), QStringLiteral("INSERT"), QStringLiteral("DELETE"),
+                                          QStringLiteral("MERGE")};
+        c.is_data_change = kChanges.contains(leading_word(text));
+    } else {
+        c.is_data_change = contains_word_then_space(p, QLatin1StringView("UPDATE")) ||
+                           contains_word_then_space(p, QLatin1StringView("INSERT")) ||
+                           contains_word_then_space(p, QLatin1StringView("DELETE"));
+    }
     return c;
 }
 

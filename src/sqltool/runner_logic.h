@@ -13,9 +13,16 @@ struct Classification {
 };
 
 // A query holds "SELECT " and no "INSERT " (upper-cased, anywhere in the
-// text). A data change holds UPDATE, INSERT or DELETE followed by any white
-// space, whichever way it is run.
+// text). Run as a statement, a text is a data change when it holds UPDATE,
+// INSERT or DELETE followed by any white space anywhere; run as a query,
+// only when it begins with UPDATE, INSERT, DELETE or MERGE after white
+// space, comments and opening parentheses, so a query that merely mentions
+// the word (an alias, a literal, a comment) begins no transaction.
 Classification classify(const QString& text);
+
+// The first word of the text, upper-cased, after white space, "--" and
+// "/* */" comments and opening parentheses; empty when none follows.
+QString leading_word(const QString& text);
 
 // Result grid column widths in twips: the row-number column; a column whose
 // name is shorter than kLongNameLength gets kShortNameColumnWidth, a longer

@@ -489,7 +489,7 @@ TEST_F(SqlToolWindow, SaveOpenAndOutputFiles)
     w->SSTab1->setCurrentIndex(5);
     files_->answers = {sql};
     w->cmd_open_Click();
-    EXPECT_EQ(files_->calls[1].preset, QString());
+    EXPECT_EQ(files_->calls[1].preset, sql);  // the name last used in the dialog
     EXPECT_FALSE(files_->calls[1].save);
     EXPECT_EQ(w->richtxt[5]->toPlainText(), QStringLiteral("select 1 from dual\n"));
 

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -388,4 +390,56 @@ TEST_F(SchemaTreeWindow, TheTipStaysOverTheEmptyArea)
     QApplication::sendEvent(w->TV->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), u8("명시된 테이블 풀 스캔"));
     QToolTip::hideText();
+}
+
+TEST_F(SchemaTreeWindow, TypingIntoTheSchemaBoxIsNoPickAndAPickFromTheListIs)
+{
+    frmplan* w = open();
+    w->activateWindow();
+    auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmschema"));
+    auto* editor = w->findChild<QPlainTextEdit*>(QStringLiteral("richtxt_0"));
+    ASSERT_NE(combo, nullptr);
+    QTreeWidgetItem* table = item("Table");
+    tree().ensureVisible(table);
+    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(table).center());
+    const QStringList listed = texts("Table");
+    ASSERT_FALSE(listed.isEmpty());
+
+    // A click into the box and out again, a typed name with Return, a typed
+    // name of the list and Tab: none of them chooses a schema.
+    for (const char* typed : {"", "sys", "SYSTEM", "system"}) {
+        SCOPED_TRACE(typed);
+        combo->setFocus();
+        if (*typed) {
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(typed));
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        }
+        editor->setFocus();
+        EXPECT_EQ(combo->currentText(), *typed ? QString::fromLatin1(typed) : QStringLiteral("SCOTT"));
+        EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
+        EXPECT_EQ(texts("Table"), listed);
+        EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));
+    }
+
+    // The typed name is bound exactly as typed.
+    log_->sent.clear();
+    QTreeWidgetItem* index = item("Index");
+    tree().ensureVisible(index);
+    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(index).center());
+    ASSERT_FALSE(log_->sent.isEmpty());
+    EXPECT_TRUE(log_->sent.front().endsWith(QStringLiteral("[owner=system]")) ||
+                log_->sent.front().endsWith(QStringLiteral("[username=system]")))
+        << log_->sent.front().toStdString();
+
+    // A pick from the list with the keyboard chooses the schema.
+    const int system = combo->findText(QStringLiteral("SYSTEM"));
+    ASSERT_GE(system, 0);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    combo->view()->setCurrentIndex(combo->model()->index(system, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
+    EXPECT_TRUE(texts("Table").isEmpty());
+    EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SYSTEM@DEMO"));
 }

@@ -225,6 +225,8 @@ TEST(ReferenceTip, GivenTipsStandExactly)
         {"NVL2 ( expr1 , expr2 , expr3 )", "NVL2 ( expr1 , expr2 , expr3 )"},
         {"UID", "UID of the current user"},
         {"GROUPING_ID ( expr [, expr]... )", "GROUPING_ID ( expr [, expr]... )"},
+        // 1 only where expr itself is aggregated away, not in every subtotal row.
+        {"GROUPING ( expr )", "1 where expr itself is aggregated away (ROLLUP, CUBE, GROUPING SETS), otherwise 0"},
     };
     for (const auto& [syntax, tip] : cases)
         EXPECT_EQ(reference_tip(u(syntax)), u(tip)) << syntax;

@@ -25,7 +25,16 @@ TEST(SqlToolClassify, QueriesStatementsAndDataChanges)
         {"create table t (a number)", false, false},
         {"begin null; end;", false, false},
         {"select updated from t", true, false},
-        {"-- update t\nselect 1 from dual", true, true},
+        // Run as a query, only the statement's own first word makes a data change.
+        {"-- update t\nselect 1 from dual", true, false},
+        {"select ename as last_update from emp", true, false},
+        {"select 'delete from x' from dual", true, false},
+        {"/* keep */ ( update t set a = (select 1 from dual))", true, true},
+        {"  --note\n  DELETE from t where a in (select 1 from dual)", true, true},
+        {"merge into t using (select 1 x from dual) s on (t.a = s.x) when matched then update set b = 1", true, true},
+        {"updated_rows (select 1 from dual)", true, false},
+        // Run as a statement, the word anywhere still counts.
+        {"comment on table t is 'update here'", false, true},
     };
     for (const Case& c : cases) {
         const Classification got = classify(QString::fromUtf8(c.text));
