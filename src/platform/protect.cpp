@@ -36,11 +36,14 @@ struct KeyBuffer {
 
 enum class KeyRead { Ok, Missing, Refused };
 
-bool readFully(int fd, unsigned char* out, size_t size)
+// Calls read or write until all size bytes have gone through; an interrupt
+// is retried, an error or an early end fails.
+template <class Byte, class Io>
+bool transferFully(Io io, int fd, Byte* data, size_t size)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
+        const ssize_t n = io(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -50,19 +53,8 @@ bool readFully(int fd, unsigned char* out, size_t size)
     return true;
 }
 
-bool writeFully(int fd, const unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool readFully(int fd, unsigned char* out, size_t size) { return transferFully(::read, fd, out, size); }
+bool writeFully(int fd, const unsigned char* data, size_t size) { return transferFully(::write, fd, data, size); }
 
 // The checks run on the opened file itself, so the file cannot be swapped
 // between the check and the read.
