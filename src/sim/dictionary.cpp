@@ -104,10 +104,14 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
          QStringLiteral("SELECT OWNER, TABLE_NAME, COLUMN_NAME, CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS UPDATABLE, "
                         "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS INSERTABLE, "
                         "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS DELETABLE FROM \"ORA$COLUMNS\""));
-    view("ALL_INDEXES", QStringLiteral("SELECT OWNER, INDEX_NAME, 'NORMAL' AS INDEX_TYPE, TABLE_OWNER, TABLE_NAME, "
-                                       "'TABLE' AS TABLE_TYPE, UNIQUENESS, 'DISABLED' AS COMPRESSION, %1 AS TABLESPACE_NAME, "
-                                       "'VALID' AS STATUS, NULL AS NUM_ROWS, NULL AS LAST_ANALYZED FROM \"ORA$INDEXES\"")
-                            .arg(tablespace.arg(QStringLiteral("OWNER"))));
+    // An index created with a TABLESPACE clause has its place in the storage model.
+    view("ALL_INDEXES", QStringLiteral("SELECT i.OWNER, i.INDEX_NAME, 'NORMAL' AS INDEX_TYPE, i.TABLE_OWNER, i.TABLE_NAME, "
+                                       "'TABLE' AS TABLE_TYPE, i.UNIQUENESS, 'DISABLED' AS COMPRESSION, "
+                                       "coalesce(p.TABLESPACE_NAME, %1) AS TABLESPACE_NAME, 10 AS PCT_FREE, "
+                                       "'VALID' AS STATUS, NULL AS NUM_ROWS, NULL AS LAST_ANALYZED, 'NO' AS PARTITIONED "
+                                       "FROM \"ORA$INDEXES\" i LEFT JOIN SYS.STORAGE_SEGMENTS p ON p.OWNER = i.OWNER "
+                                       "AND p.SEGMENT_NAME = i.INDEX_NAME AND p.SEGMENT_TYPE = 'INDEX'")
+                            .arg(tablespace.arg(QStringLiteral("i.OWNER"))));
     view("ALL_IND_COLUMNS", QStringLiteral("SELECT INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, "
                                            "'ASC' AS DESCEND FROM \"ORA$IND_COLUMNS\""));
     view("ALL_VIEWS", unionOf(schemas, viewsOf));

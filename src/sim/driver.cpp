@@ -26,6 +26,7 @@ public:
         const SeedUser* user = inst->seed().find(logon.user);
         if (!user || user->password != logon.password)
             throw db::DbError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
+        if (user->locked) throw db::DbError::ora(28000, QStringLiteral("the account is locked"));
         return inst->connect(*user);
     }
 

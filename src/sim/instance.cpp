@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "sim/dialect.h"
 #include "sim/session.h"
+#include "sim/storage_model.h"
 
 namespace sirol::sim {
 
@@ -166,6 +167,7 @@ void Instance::create()
         "CREATE TABLE IF NOT EXISTS PROGRAM_UNITS (OWNER TEXT, OBJECT_NAME TEXT, PROCEDURE_NAME TEXT, SUBPROGRAM_ID INTEGER);"
         "CREATE TABLE IF NOT EXISTS TRIGGERS (OWNER TEXT, TRIGGER_NAME TEXT, TRIGGER_TYPE TEXT, TRIGGERING_EVENT TEXT, "
         "TABLE_OWNER TEXT, TABLE_NAME TEXT, TRIGGER_BODY TEXT, SOURCE TEXT, CREATED DATE, PRIMARY KEY (OWNER, TRIGGER_NAME))");
+    storage::installStorage(dictionary.get(), seed_.service);
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema

@@ -113,6 +113,36 @@ END;
 )");
 }
 
+// Accounts for index and storage management.
+QString accountsSeed()
+{
+    return QStringLiteral(R"(
+[user HR_ARCHIVE]
+# A locked account that still owns indexes, one of them in the INDX
+# tablespace; GUEST below is an open account without any index.
+password = archive
+dba = no
+locked = yes
+sql:
+CREATE TABLE REGIONS (
+  REGION_ID NUMBER CONSTRAINT REG_ID_PK PRIMARY KEY,
+  REGION_NAME VARCHAR2(25));
+CREATE INDEX REGIONS_NAME_IX ON REGIONS (REGION_NAME) TABLESPACE INDX;
+INSERT INTO REGIONS VALUES (1, 'Europe');
+INSERT INTO REGIONS VALUES (2, 'Americas');
+INSERT INTO REGIONS VALUES (3, 'Asia');
+INSERT INTO REGIONS VALUES (4, 'Middle East and Africa');
+
+[user GUEST]
+password = guest
+dba = no
+sql:
+CREATE TABLE NOTES (
+  NOTE_TEXT VARCHAR2(200));
+INSERT INTO NOTES VALUES ('Welcome to the demo instance.');
+)");
+}
+
 }  // namespace
 
 std::vector<QString> earlierDefaultSeedTexts() { return {firstDefaultSeed(), secondDefaultSeed()}; }
@@ -123,7 +153,7 @@ QString defaultSeedText()
     QString text = secondDefaultSeed();
     text.replace(QStringLiteral("password = MANAGER\n"), QStringLiteral("password = manager\n"));
     text.replace(QStringLiteral("password = TIGER\n"), QStringLiteral("password = tiger\n"));
-    return text;
+    return text + accountsSeed();
 }
 
 QString withPasswordsOf(const QString& text, const Seed& seed)
@@ -182,7 +212,7 @@ Seed parseSeed(const QString& text)
             if (!userName.match(name).hasMatch() || name == u"SYS" || name == u"MAIN" || name == u"TEMP")
                 malformed(no, QStringLiteral("unusable user name"));
             if (seed.find(name)) malformed(no, QStringLiteral("user listed twice"));
-            seed.users.push_back(SeedUser{name, {}, false, {}});
+            seed.users.push_back(SeedUser{name, {}, false, {}, false});
             user = &seed.users.back();
             continue;
         }
@@ -206,6 +236,8 @@ Seed parseSeed(const QString& text)
             user->password = value;
         } else if (user && key == u"dba") {
             user->dba = value.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0;
+        } else if (user && key == u"locked") {
+            user->locked = value.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0;
         } else {
             malformed(no, QStringLiteral("unknown key"));
         }

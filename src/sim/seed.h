@@ -12,7 +12,8 @@ struct SeedUser {
     QString name;      // upper case
     QString password;  // as written; compared with case
     bool dba = false;
-    QString sql;       // Oracle statements separated by ";"
+    QString sql;
+    bool locked = false;  // the account is locked: no logon       // Oracle statements separated by ";"
 };
 
 struct Seed {

@@ -19,6 +19,8 @@
 #include "sim/plsql.h"
 #include "sim/session_statements.h"
 #include "sim/savepoint.h"
+#include "sim/storage_model.h"
+#include "sim/storage_views.h"
 
 namespace sirol::sim {
 
@@ -101,7 +103,16 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
-    createViews(c, dictionaryViews(schemas));
+    std::vector<DictionaryView> views = dictionaryViews(schemas);
+    for (DictionaryView& v : storageViews(schemas, instance.seed().users)) {
+        const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
+        if (!taken) views.push_back(std::move(v));
+    }
+    createViews(c, views);
+    registerStorageTables(c);
+    storage::registerSpaceProcedures();
+    for (const QString& sql : storage::sessionTables()) plain(sql.toUtf8().constData());
+    storage::watchChanges(c);
     // Private synonyms of the login, then public ones its own objects do not hide.
     for (const QStringList& syn : c.catalog->query(
              QStringLiteral("SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = ? "
@@ -206,7 +217,9 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     }
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
+    if (storage::runStorageStatement(*this, c, sql)) return {};
     const Translation tr = translate(sql, c.context());
+    if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
     case StatementKind::Commit: commit(); return {};

@@ -43,6 +43,7 @@ struct Connection {
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
     QString dateFormat = QStringLiteral("DD-MON-RR");  // NLS_DATE_FORMAT of the session
+    std::shared_ptr<void> storageWatch;    // the storage model's change counter
 
     QString ownerOf(const QString& database) const;
     QString databaseOf(const QString& owner) const;  // "main", the attached name, or empty when unknown
@@ -80,6 +81,8 @@ public:
 
     QString user() const override;
     db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) override;
+    // For the instance's own procedures that read its storage.
+    Connection& simConnection() { return connection(); }
 
 private:
     struct Savepoint;

@@ -121,7 +121,12 @@ frmplan::frmplan() : ToolWindow(shell::Tool::Plan, QStringLiteral("SQL Tool"))
     setMinimumSize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
 }
 
-frmplan::~frmplan() = default;
+frmplan::~frmplan()
+{
+    // The combo box's focus-out while the window goes can still report a
+    // pick, after the trees it would rebuild are gone.
+    if (cmschema) QObject::disconnect(cmschema, nullptr, this, nullptr);
+}
 
 void frmplan::build()
 {

@@ -69,9 +69,11 @@ TEST_F(SqlToolWindow, OpeningWorkBuildsListsTreeAndPlanTable)
     EXPECT_EQ(w->conn_user, QStringLiteral("SCOTT"));
     EXPECT_EQ(w->conn_service, QStringLiteral("DEMO"));
     EXPECT_EQ(w->cmschema->currentText(), QStringLiteral("SCOTT"));
-    ASSERT_EQ(w->cmschema->count(), 2);
-    EXPECT_EQ(w->cmschema->itemText(0), QStringLiteral("SCOTT"));
-    EXPECT_EQ(w->cmschema->itemText(1), QStringLiteral("SYSTEM"));
+    ASSERT_EQ(w->cmschema->count(), 4);
+    EXPECT_EQ(w->cmschema->itemText(0), QStringLiteral("GUEST"));
+    EXPECT_EQ(w->cmschema->itemText(1), QStringLiteral("HR_ARCHIVE"));
+    EXPECT_EQ(w->cmschema->itemText(2), QStringLiteral("SCOTT"));
+    EXPECT_EQ(w->cmschema->itemText(3), QStringLiteral("SYSTEM"));
 
     KeyedTree& tree = w->tree();
     ASSERT_EQ(tree.count(), 259);

@@ -256,8 +256,8 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     frmplan* w = open();
     for (const char* c : {"Table", "Index", "Sequences", "Trigger"}) click(c);
     const qsizetype sent = log_->sent.size();
-    ASSERT_EQ(w->cmschema->itemText(1), QStringLiteral("SYSTEM"));
-    choose(1);
+    ASSERT_EQ(w->cmschema->itemText(3), QStringLiteral("SYSTEM"));
+    choose(3);
     EXPECT_EQ(log_->sent.size(), sent);
     KeyedTree& t = tree();
     ASSERT_EQ(t.count(), 259);
@@ -278,10 +278,11 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
 
     // The schema already shown empties the categories all the same.
-    choose(1);
+    choose(3);
     EXPECT_EQ(tree().count(), 259);
     EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
-    choose(0);
+    ASSERT_EQ(w->cmschema->itemText(2), QStringLiteral("SCOTT"));
+    choose(2);
     click("Sequences");
     EXPECT_EQ(texts("Sequences"), QStringList({"EMP_SEQ"}));
     EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));

@@ -1,0 +1,250 @@
+// The demo instance's storage model: dbms_space figures, index_stats after
+// ANALYZE, the maintenance statements and the rights around them.
+#include "sim_fixture.h"
+
+namespace sirol::test {
+
+using db::ParamDirection;
+using db::ParamType;
+using db::Value;
+
+namespace {
+
+class SimStorage : public SimTest {
+protected:
+    struct Usage {
+        long long total = 0, totalBytes = 0, unused = 0, unusedBytes = 0, fileId = 0, blockId = 0, lastBlock = 0;
+    };
+
+    static std::vector<db::BoundParam> spaceArgs(const QString& owner, const QString& name, int outs,
+                                                 const QString& type = QStringLiteral("INDEX"))
+    {
+        std::vector<db::BoundParam> p{param(ParamType::String, Value::text(owner)), param(ParamType::String, Value::text(name)),
+                                      param(ParamType::String, Value::text(type))};
+        for (int i = 0; i < outs; ++i) p.push_back(param(ParamType::Integer, Value(), ParamDirection::Output));
+        return p;
+    }
+
+    static void call(db::DriverSession& s, const QString& procedure, std::vector<db::BoundParam>& p)
+    {
+        db::ExecOptions o;
+        o.type = db::CommandType::StoredProcedure;
+        o.timeoutSeconds = 15;
+        s.execute(procedure, p, o);
+    }
+
+    static Usage unused(db::DriverSession& s, const QString& owner, const QString& name,
+                        const QString& type = QStringLiteral("INDEX"))
+    {
+        std::vector<db::BoundParam> p = spaceArgs(owner, name, 7, type);
+        call(s, QStringLiteral("dbms_space.unused_space"), p);
+        return Usage{p[3].value.toLongLong(), p[4].value.toLongLong(), p[5].value.toLongLong(), p[6].value.toLongLong(),
+                     p[7].value.toLongLong(), p[8].value.toLongLong(), p[9].value.toLongLong()};
+    }
+
+    static long long freeBlocks(db::DriverSession& s, const QString& owner, const QString& name)
+    {
+        std::vector<db::BoundParam> p = spaceArgs(owner, name, 0);
+        p.push_back(param(ParamType::Integer, Value::number(0LL)));
+        p.push_back(param(ParamType::Integer, Value(), ParamDirection::Output));
+        call(s, QStringLiteral("dbms_space.free_blocks"), p);
+        return p[4].value.toLongLong();
+    }
+
+    // unformatted, fs1..fs4, full (blocks)
+    static std::vector<long long> spaceUsage(db::DriverSession& s, const QString& owner, const QString& name)
+    {
+        std::vector<db::BoundParam> p = spaceArgs(owner, name, 12);
+        call(s, QStringLiteral("dbms_space.space_usage"), p);
+        std::vector<long long> out;
+        for (int i = 3; i < 15; i += 2) {
+            out.push_back(p[static_cast<size_t>(i)].value.toLongLong());
+            EXPECT_EQ(p[static_cast<size_t>(i + 1)].value.toLongLong(), out.back() * 8192);
+        }
+        return out;
+    }
+
+    static QString callError(db::DriverSession& s, const QString& procedure, std::vector<db::BoundParam> p)
+    {
+        try {
+            call(s, procedure, p);
+        } catch (const db::DbError& e) {
+            return e.description();
+        }
+        return QStringLiteral("no error");
+    }
+
+    static QString wastage(db::DriverSession& s, const QString& owner, const QString& index)
+    {
+        run(s, QStringLiteral("ANALYZE INDEX \"%1\".\"%2\" VALIDATE STRUCTURE").arg(owner, index));
+        return scalar(s, QStringLiteral("select (del_lf_rows_len/lf_rows_len)*100 as wastage from index_stats"));
+    }
+};
+
+TEST_F(SimStorage, UnusedSpaceCountsWholeExtentsOf8KBlocks)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    for (const char* index : {"PK_EMP", "EMP_DEPTNO_IX", "PK_DEPT"}) {
+        SCOPED_TRACE(index);
+        const Usage u = unused(*s, QStringLiteral("SCOTT"), QString::fromLatin1(index));
+        EXPECT_GT(u.total, 0);
+        EXPECT_EQ(u.total % 8, 0);
+        EXPECT_EQ(u.totalBytes, u.total * 8192);
+        EXPECT_EQ(u.unusedBytes, u.unused * 8192);
+        EXPECT_GT(u.unused, 0) << "the bar has an unused part";
+        EXPECT_LT(u.unused, u.total);
+        EXPECT_GE(u.fileId, 3);
+        EXPECT_GT(u.lastBlock, 0);
+    }
+}
+
+TEST_F(SimStorage, SegmentsGrowWithTheRealPages)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const Usage before = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"));
+    auto scott = logon();
+    run(*scott, QStringLiteral("create table big (id number(10) constraint pk_big primary key, txt varchar2(200))"));
+    auto insert = [&](int from, int count) {
+        scott->begin();
+        for (int i = from; i < from + count; ++i)
+            run(*scott, QStringLiteral("insert into big values (%1, '%2')").arg(i).arg(QString(180, u'x')));
+        scott->commit();
+    };
+    insert(1, 20);
+    const Usage small = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("BIG"), QStringLiteral("TABLE"));
+    insert(100, 3000);
+    const Usage grown = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("BIG"), QStringLiteral("TABLE"));
+    EXPECT_GT(grown.total, 60);  // 3,020 rows of 180 bytes
+    EXPECT_GT(grown.total, small.total);
+    EXPECT_EQ(grown.total % 8, 0);
+    EXPECT_EQ(unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")).total, before.total);
+}
+
+TEST_F(SimStorage, FreeBlocksAndSpaceUsageFollowTheTablespace)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select tablespace_name from all_indexes where owner = 'HR_ARCHIVE' and index_name = 'REGIONS_NAME_IX'")),
+              QStringLiteral("INDX"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select segment_space_management from user_tablespaces where tablespace_name = 'INDX'")),
+              QStringLiteral("MANUAL"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select segment_space_management from user_tablespaces where tablespace_name = 'USERS'")),
+              QStringLiteral("AUTO"));
+
+    // MANUAL: free_blocks works, space_usage is refused.
+    const Usage m = unused(*s, QStringLiteral("HR_ARCHIVE"), QStringLiteral("REGIONS_NAME_IX"));
+    const long long free = freeBlocks(*s, QStringLiteral("HR_ARCHIVE"), QStringLiteral("REGIONS_NAME_IX"));
+    EXPECT_LE(free, m.total - m.unused);
+    EXPECT_TRUE(callError(*s, QStringLiteral("dbms_space.space_usage"), spaceArgs(QStringLiteral("HR_ARCHIVE"), QStringLiteral("REGIONS_NAME_IX"), 12))
+                    .startsWith(QStringLiteral("ORA-10614: ")));
+
+    // AUTO: space_usage works, free_blocks is refused.
+    const Usage a = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"));
+    const std::vector<long long> u = spaceUsage(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"));
+    EXPECT_LE(u[1] + u[2] + u[3] + u[4] + u[5], a.total);
+    EXPECT_GT(u[1] + u[2] + u[3] + u[4] + u[5], 0);
+    auto args = spaceArgs(QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"), 0);
+    args.push_back(param(ParamType::Integer, Value::number(0LL)));
+    args.push_back(param(ParamType::Integer, Value(), ParamDirection::Output));
+    EXPECT_TRUE(callError(*s, QStringLiteral("dbms_space.free_blocks"), args).startsWith(QStringLiteral("ORA-10618: ")));
+}
+
+TEST_F(SimStorage, RightsAndMissingSegments)
+{
+    auto scott = logon();
+    EXPECT_TRUE(callError(*scott, QStringLiteral("dbms_space.unused_space"), spaceArgs(QStringLiteral("HR_ARCHIVE"), QStringLiteral("REG_ID_PK"), 7))
+                    .startsWith(QStringLiteral("ORA-01031: ")));
+    EXPECT_TRUE(callError(*scott, QStringLiteral("dbms_space.unused_space"), spaceArgs(QStringLiteral("SCOTT"), QStringLiteral("NO_SUCH_IX"), 7))
+                    .startsWith(QStringLiteral("ORA-00942: ")));
+    EXPECT_TRUE(callError(*scott, QStringLiteral("dbms_space.unused_space"), spaceArgs(QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"), 3))
+                    .contains(QStringLiteral("PLS-00306")));
+    EXPECT_EQ(unused(*scott, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")).totalBytes % 8192, 0);
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("ANALYZE INDEX \"HR_ARCHIVE\".\"REG_ID_PK\" VALIDATE STRUCTURE")).startsWith(QStringLiteral("ORA-01031: ")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("ALTER INDEX \"HR_ARCHIVE\".\"REG_ID_PK\" REBUILD")).startsWith(QStringLiteral("ORA-01031: ")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("ANALYZE INDEX NO_SUCH_IX VALIDATE STRUCTURE")).startsWith(QStringLiteral("ORA-01418: ")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("select username from sys.dba_users")).startsWith(QStringLiteral("ORA-00942: ")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("create index notes_ix on emp (ename) tablespace nowhere")).startsWith(QStringLiteral("ORA-00959: ")));
+    try {
+        logon(QStringLiteral("HR_ARCHIVE"), QStringLiteral("archive"));
+        ADD_FAILURE() << "a locked account logged on";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("ORA-28000: ")));
+    }
+}
+
+TEST_F(SimStorage, AccountsAllAndOpen)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const QStringList all = rows(*s, QStringLiteral("select username from sys.dba_users order by 1"));
+    const QStringList open = rows(*s, QStringLiteral("select username from sys.dba_users WHERE account_status = 'OPEN' order by 1"));
+    EXPECT_TRUE(all.contains(QStringLiteral("HR_ARCHIVE")));
+    EXPECT_FALSE(open.contains(QStringLiteral("HR_ARCHIVE")));
+    EXPECT_TRUE(open.contains(QStringLiteral("GUEST")));
+    EXPECT_EQ(all.size(), open.size() + 1);
+    EXPECT_TRUE(rows(*s, QStringLiteral("SELECT index_name FROM all_indexes WHERE owner = 'GUEST' ORDER BY 1")).isEmpty());
+    EXPECT_EQ(rows(*s, QStringLiteral("SELECT index_name FROM all_indexes WHERE owner = 'HR_ARCHIVE' ORDER BY 1")),
+              QStringList({"REGIONS_NAME_IX", "REG_ID_PK"}));
+    auto scott = logon();
+    EXPECT_EQ(rows(*scott, QStringLiteral("SELECT index_name FROM user_indexes ORDER BY 1")),
+              QStringList({"EMP_DEPTNO_IX", "PK_DEPT", "PK_EMP"}));
+}
+
+TEST_F(SimStorage, DeletedEntriesRiseAndMaintenanceClearsThem)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    EXPECT_EQ(wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")), QStringLiteral("0"));
+    const QStringList stats = rows(*s, QStringLiteral("select lf_rows, del_lf_rows, name, height from index_stats"));
+    EXPECT_EQ(stats, QStringList({"14|0|PK_EMP|1"}));
+
+    auto scott = logon();
+    // Deletes rolled back leave no deleted entries.
+    scott->begin();
+    run(*scott, QStringLiteral("delete from emp where deptno = 30"));
+    scott->rollback();
+    EXPECT_EQ(wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")), QStringLiteral("0"));
+    run(*scott, QStringLiteral("delete from emp where deptno = 30"));
+    run(*scott, QStringLiteral("commit"));
+    const double w = wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")).toDouble();
+    EXPECT_GT(w, 30.0);
+    EXPECT_LT(w, 60.0);
+    const QStringList after = scalar(*s, QStringLiteral("select lf_rows, del_lf_rows, del_lf_rows_len, lf_rows_len from index_stats")).split(u'|');
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[0], QStringLiteral("14"));
+    EXPECT_EQ(after[1], QStringLiteral("6"));
+    EXPECT_LE(after[2].toLongLong(), after[3].toLongLong());
+    EXPECT_GT(wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("EMP_DEPTNO_IX")).toDouble(), 30.0);
+
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"PK_EMP\" REBUILD"));
+    EXPECT_EQ(wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP")), QStringLiteral("0"));
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"EMP_DEPTNO_IX\" COALESCE"));
+    EXPECT_EQ(wastage(*s, QStringLiteral("SCOTT"), QStringLiteral("EMP_DEPTNO_IX")), QStringLiteral("0"));
+
+    // No leaf rows at all: the wastage query divides by zero.
+    run(*scott, QStringLiteral("delete from emp"));
+    run(*scott, QStringLiteral("commit"));
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"PK_EMP\" REBUILD"));
+    run(*s, QStringLiteral("ANALYZE INDEX \"SCOTT\".\"PK_EMP\" VALIDATE STRUCTURE"));
+    EXPECT_TRUE(errorOf(*s, QStringLiteral("select (del_lf_rows_len/lf_rows_len)*100 as wastage from index_stats")).startsWith(QStringLiteral("ORA-01476: ")));
+}
+
+TEST_F(SimStorage, AllocateAndDeallocateMoveTheUnusedBlocks)
+{
+    auto s = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const Usage before = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_DEPT"));
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"PK_DEPT\"\r\nALLOCATE EXTENT"));
+    const Usage more = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_DEPT"));
+    EXPECT_EQ(more.total, before.total + 8);
+    EXPECT_EQ(more.unused, before.unused + 8);
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"PK_DEPT\"\r\nDEALLOCATE UNUSED"));
+    const Usage less = unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_DEPT"));
+    EXPECT_EQ(less.unused, 0);
+    EXPECT_EQ(less.total, before.total - before.unused);
+    // The state survives a new session.
+    auto again = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    EXPECT_EQ(unused(*again, QStringLiteral("SCOTT"), QStringLiteral("PK_DEPT")).total, less.total);
+    run(*s, QStringLiteral("ALTER INDEX \"SCOTT\".\"PK_DEPT\" REBUILD"));
+    EXPECT_EQ(unused(*s, QStringLiteral("SCOTT"), QStringLiteral("PK_DEPT")).total, before.total);
+}
+
+}  // namespace
+
+}  // namespace sirol::test
