@@ -168,6 +168,12 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
                                                              : DbError::ora(947, QStringLiteral("not enough values"));
     if (match("^\\d+ values for \\d+ columns$").hasMatch()) return DbError::ora(947, QStringLiteral("not enough values"));
     if (match("^unrecognized token: ").hasMatch()) return DbError::ora(911, QStringLiteral("invalid character"));
+    if (auto m = match("^table \\S+ has (\\d+) values for (\\d+) columns$"); m.hasMatch())
+        return m.captured(1).toInt() > m.captured(2).toInt() ? DbError::ora(913, QStringLiteral("too many values"))
+                                                             : DbError::ora(947, QStringLiteral("not enough values"));
+    if (match("^sub-select returns \\d+ columns - expected 1$").hasMatch()) return DbError::ora(913, QStringLiteral("too many values"));
+    if (match("^SELECTs to the left and right of ").hasMatch())
+        return DbError::ora(1789, QStringLiteral("query block has incorrect number of result columns"));
     // The engine's own nesting bounds lie below the dialect's: the same error.
     if (message == u"parser stack overflow" || match("^Expression tree is too large").hasMatch())
         return DbError::ora(1778, QStringLiteral("maximum subquery nesting level exceeded"));
@@ -178,7 +184,8 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
         return incomplete ? DbError::ora(921, QStringLiteral("unexpected end of SQL command"))
                           : DbError::ora(933, QStringLiteral("SQL command not properly ended"));
     }
-    return DbError::ora(600, QStringLiteral("internal error code, arguments: [sqlite], [%1]").arg(message));
+    // what has no Oracle counterpart: Oracle's internal error, without the engine's words
+    return DbError::ora(600, QStringLiteral("internal error code, arguments: [%1], [], [], [], [], [], [], []").arg(code));
 }
 
 }  // namespace sirol::sim

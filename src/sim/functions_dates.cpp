@@ -1,5 +1,6 @@
 // Oracle's arithmetic on dates and decimals (+ and - as ORA_ADD, ORA_SUB),
-// NEXT_DAY, EXTRACT and the session's SYS_CONTEXT('USERENV', ...).
+// NEXT_DAY, EXTRACT, the session's SYS_CONTEXT('USERENV', ...) and the
+// one-row check of scalar subqueries.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -163,6 +164,25 @@ void fnSysContext(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, *it);
 }
 
+// ORA_SINGLE (v): the one value of a subquery that stands for a value.
+void singleStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*) + sizeof(long long)));
+    if (!kept) return sqlite3_result_error_nomem(ctx);
+    auto* rows = reinterpret_cast<long long*>(kept + 1);
+    if (++*rows > 1) return resultError(ctx, 1427, "single-row subquery returns more than one row");
+    *kept = sqlite3_value_dup(argv[0]);
+}
+
+void singleFinal(sqlite3_context* ctx)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (!kept || !*kept) return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, *kept);
+    sqlite3_value_free(*kept);
+    *kept = nullptr;
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn)
@@ -178,6 +198,7 @@ void registerDateFunctions(Connection& c, const QString& service)
     add(c.db, "ORA_SUB", 2, fnSub);
     add(c.db, "NEXT_DAY", 2, fnNextDay);
     add(c.db, "ORA_EXTRACT", 2, fnExtract);
+    sqlite3_create_function_v2(c.db, "ORA_SINGLE", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr);
     // one record per form, each freed with its function
     for (int n = 2; n <= 3; ++n)
         sqlite3_create_function_v2(c.db, "SYS_CONTEXT", n, SQLITE_UTF8, new SessionInfo{&c, service}, fnSysContext, nullptr, nullptr,

@@ -10,6 +10,7 @@
 #include "sim/hierarchy.h"
 #include "sim/nodes.h"
 #include "sim/outer_join.h"
+#include "sim/query_checks.h"
 
 namespace sirol::sim {
 
@@ -318,6 +319,38 @@ void rownum(std::vector<Node>& block)
     block = std::move(rebuilt);
 }
 
+// A subquery standing for one value must return at most one row
+// (ORA-01427): (WITH ORA_ONE(V) AS (subquery) SELECT ORA_SINGLE(V) FROM
+// (SELECT V FROM ORA_ONE LIMIT 2)).
+void singleRowSubqueries(std::vector<Node>& nodes)
+{
+    size_t select = nodes.size();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (isWordNode(nodes[i], "SELECT")) select = i;
+        if (isWordNode(nodes[i], "FROM")) select = nodes.size();
+        if (!isSubquery(nodes[i]) || i == 0) continue;
+        const Node& before = nodes[i - 1];
+        const bool inList = select < i && (before.token.kind == TokenKind::Comma || isWordNode(before, "SELECT"));
+        const bool operand = (before.token.kind == TokenKind::Op) || isWordNode(before, "THEN") || isWordNode(before, "ELSE")
+                             || isWordNode(before, "WHEN") || isWordNode(before, "RETURN");
+        if (!inList && !operand) continue;
+        if (i + 1 < nodes.size() && (isWordNode(nodes[i + 1], "UNION") || isWordNode(nodes[i + 1], "MINUS")
+                                     || isWordNode(nodes[i + 1], "INTERSECT") || isWordNode(nodes[i + 1], "EXCEPT")))
+            continue;
+        const Node& near = nodes[i];
+        auto word = [&](const char* w) { return madeWord(QLatin1String(w), near); };
+        const Node v = word("V");
+        std::vector<Node> rows{word("SELECT"), v, word("FROM"), word("ORA_ONE"), word("LIMIT"),
+                               madeNode(TokenKind::Number, QStringLiteral("2"), near)};
+        Node call = word("ORA_SINGLE");
+        std::vector<Node> sub{word("WITH"), word("ORA_ONE"), madeGroup({v}, near, false), word("AS"),
+                              madeGroup(nodes[i].children, near), word("SELECT"), call, madeGroup({v}, near, false),
+                              word("FROM"), madeGroup(rows, near)};
+        Node replacement = madeGroup(sub, near, near.token.spaceBefore);
+        nodes[i] = std::move(replacement);
+    }
+}
+
 // Calls SQLite spells otherwise: DBMS_LOB.f (...), EXTRACT (f FROM x), TRIM ([how] [set] FROM x).
 // The originals stay for the column headings.
 void calls(std::vector<Node>& nodes)
@@ -368,6 +401,7 @@ void calls(std::vector<Node>& nodes)
 
 void blockForms(std::vector<Node>& block, const Context& context)
 {
+    checkQueryBlock(block);
     if (auto h = hierarchicalQuery(block, context)) block = std::move(*h);
     if (auto g = groupingSets(block)) block = std::move(*g);
     if (auto j = outerJoins(block, context)) block = std::move(*j);
@@ -385,6 +419,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
     nullsOrder(nodes);
     fetchFirst(nodes);
     anyAll(nodes);
+    singleRowSubqueries(nodes);
     convertLiterals(nodes, context);
     const size_t select = findWord(nodes, "SELECT");
     if (select == nodes.size()) return nodes;

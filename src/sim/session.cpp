@@ -69,6 +69,9 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
         != SQLITE_OK)
         throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(QString::fromUtf8(sqlite3_errmsg(c.db))), 1034);
     sqlite3_extended_result_codes(c.db, 1);
+    // "SMITH" is a name, never a text, as in Oracle
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(c.db, 5000);
     limitSizes(c.db);
 

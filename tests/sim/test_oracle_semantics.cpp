@@ -152,5 +152,26 @@ TEST_F(SimOracleSemantics, DecimalsHaveNoBinaryDrift)
     });
 }
 
+TEST_F(SimOracleSemantics, ErrorsOracleRaises)
+{
+    check({
+        {"select deptno, count(*) from emp", "ORA-00937: not a single-group group function"},
+        {"select deptno, job, count(*) from emp group by deptno", "ORA-00979: not a GROUP BY expression"},
+        {"select deptno d, count(*) c, max(sal) - min(sal) from emp group by deptno order by 1", "10|3|3700 ; 20|5|2200 ; 30|6|1900"},
+        {"select to_char(trunc(hiredate, 'YYYY'), 'YYYY'), count(*) from emp group by trunc(hiredate, 'YYYY') order by 1",
+         "1980|1 ; 1981|10 ; 1982|1 ; 1987|2"},
+        {"select ename from emp where sal = (select sal from emp where deptno = 10)",
+         "ORA-01427: single-row subquery returns more than one row"},
+        {"select ename, (select dname from dept d where d.deptno = e.deptno) from emp e where empno = 7369", "SMITH|RESEARCH"},
+        {"select ename from emp where sal = (select max(sal) from emp)", "KING"},
+        {"select ename from emp where sal = 'abc'", "ORA-01722: invalid number"},
+        {"select * from emp as e", "ORA-00933: SQL command not properly ended"},
+        {"select empno, ename from emp union select deptno from dept", "ORA-01789: query block has incorrect number of result columns"},
+        {"select ename emp", "ORA-00923: FROM keyword not found where expected"},
+        {"select \"SMITH\" from emp", "ORA-00904: \"SMITH\": invalid identifier"},
+        {"select count(*) from emp where ename = \"SMITH\"", "ORA-00904: \"SMITH\": invalid identifier"},
+    });
+}
+
 }  // namespace
 }  // namespace sirol::test
