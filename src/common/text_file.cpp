@@ -19,8 +19,9 @@ Error fileError(const QString& path, const QString& reason)
 {
     return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
+}  // namespace
 
-void writeAll(const QString& path, const QByteArray& bytes, FileAccess access)
+void writeFileBytes(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     QSaveFile file(path);
     // Unbuffered: a buffered flush at commit loses the error of a partial
@@ -42,8 +43,6 @@ void writeAll(const QString& path, const QByteArray& bytes, FileAccess access)
         throw fileError(path, file.errorString());
 }
 
-}  // namespace
-
 void writeTextFile(const QString& path, const QString& text, FileAccess access)
 {
     QString crlf;
@@ -53,7 +52,7 @@ void writeTextFile(const QString& path, const QString& text, FileAccess access)
             crlf += u'\r';
         crlf += text[i];
     }
-    writeAll(path, crlf.toUtf8(), access);
+    writeFileBytes(path, crlf.toUtf8(), access);
 }
 
 void writeTextLines(const QString& path, const QStringList& lines, FileAccess access)
@@ -61,7 +60,7 @@ void writeTextLines(const QString& path, const QStringList& lines, FileAccess ac
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    writeAll(path, bytes, access);
+    writeFileBytes(path, bytes, access);
 }
 
 QByteArray readRegularFile(const QString& path)

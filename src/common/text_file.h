@@ -13,6 +13,8 @@ enum class FileAccess { Normal, Private };  // Private: mode 0600 from the start
 // file that replaces the target only when complete, so a failed write keeps
 // the old file. Every failure throws sirol::Error with a description.
 
+// Writes the bytes as they are.
+void writeFileBytes(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Normal);
 // Writes text, turning each bare LF into CR LF.
 void writeTextFile(const QString& path, const QString& text, FileAccess access = FileAccess::Normal);
 // Writes each line followed by CR LF.

@@ -1,10 +1,5 @@
 #include "sqltool/sql_files.h"
 
-#include <cerrno>
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -12,13 +7,6 @@
 #include "common/text_file.h"
 
 namespace sirol::sqltool {
-
-namespace {
-Error file_error(const QString& path, const QString& reason)
-{
-    return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-}  // namespace
 
 QString file_preset(int tab) { return QStringLiteral("SQL ") + QString::number(tab + 1); }
 
@@ -83,19 +71,7 @@ QByteArray result_file_bytes(const QList<QStringList>& rows)
     return out;
 }
 
-void write_file_bytes(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered, so a short write is seen here and not lost at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw file_error(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const int code = errno;
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(code);
-        file.cancelWriting();
-        throw file_error(path, reason);
-    }
-    if (!file.commit()) throw file_error(path, file.errorString());
-}
+void write_file_bytes(const QString& path, const QByteArray& bytes) { writeFileBytes(path, bytes); }
 
 QByteArray read_file_bytes(const QString& path) { return readRegularFile(path); }
 
