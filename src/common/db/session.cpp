@@ -3,11 +3,21 @@
 namespace sirol::db {
 
 namespace {
+
+// The errors the session objects raise themselves, in the texts users know.
+DbError notOpen() { return DbError(QStringLiteral("The connection is not open.")); }
+DbError objectClosed() { return DbError(QStringLiteral("Operation is not allowed when the object is closed.")); }
+DbError noCurrentRecord() { return DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.")); }
+DbError noSuchItem()
+{
+    return DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+}
+
 DriverSession& live(const std::weak_ptr<DriverSession>& weak)
 {
     auto s = weak.lock();
     if (!s)
-        throw DbError(QStringLiteral("The connection is not open."));
+        throw notOpen();
     return *s;  // the connection that owns it keeps it alive during the call
 }
 }  // namespace
@@ -45,7 +55,7 @@ void Connection::close()
 DriverSession& Connection::session()
 {
     if (!session_)
-        throw DbError(QStringLiteral("The connection is not open."));
+        throw notOpen();
     return *session_;
 }
 
@@ -98,9 +108,9 @@ bool Recordset::eof() const { return eof_; }
 void Recordset::moveNext()
 {
     if (!cursor_)
-        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+        throw objectClosed();
     if (eof_)
-        throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw noCurrentRecord();
     moved_ = true;
     eof_ = !cursor_->fetch();
 }
@@ -108,7 +118,7 @@ void Recordset::moveNext()
 void Recordset::moveFirst()
 {
     if (!cursor_)
-        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+        throw objectClosed();
     if (!moved_) return;
     auto rerun = rerun_;
     adopt(rerun(), rerun);
@@ -119,18 +129,18 @@ int Recordset::fieldCount() const { return cursor_ ? cursor_->columnCount() : 0;
 Value Recordset::value(int index) const
 {
     if (!cursor_)
-        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+        throw objectClosed();
     if (eof_)
-        throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw noCurrentRecord();
     if (index < 0 || index >= cursor_->columnCount())
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+        throw noSuchItem();
     return cursor_->value(index);
 }
 
 QString Recordset::name(int index) const
 {
     if (!cursor_ || index < 0 || index >= cursor_->columnCount())
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+        throw noSuchItem();
     return cursor_->columnName(index);
 }
 
@@ -154,14 +164,14 @@ void Command::setValue(const QString& name, const Value& v)
             p.value = v;
             return;
         }
-    throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    throw noSuchItem();
 }
 
 Value Command::value(const QString& name) const
 {
     for (const auto& p : params_)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p.value;
-    throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    throw noSuchItem();
 }
 
 ExecResult Command::run()
