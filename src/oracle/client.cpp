@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <map>
 #include <mutex>
 
@@ -95,14 +96,24 @@ std::shared_ptr<const Client> loadClient(const QStringList& candidates)
 #undef SIROL_OCI_RESOLVE
 
     // OCIBreak comes from the time-out thread, hence a threaded environment.
+    // OCI_SUCCESS_WITH_INFO is a success; a failure leaves its record in
+    // the environment handle, which is then freed.
     const sword rc = fn.OCIEnvNlsCreate(&client->env, oci::THREADED, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                                         oci::CHARSET_AL32UTF8, oci::CHARSET_AL32UTF8);
-    if (rc != oci::SUCCESS || !client->env)
-        throw db::DbError(QStringLiteral("the Oracle client library %1 could not create its environment "
-                                         "(OCIEnvNlsCreate returned %2).")
-                              .arg(place(client->library))
-                              .arg(rc));
-    return client;
+    if ((rc == oci::SUCCESS || rc == oci::SUCCESS_WITH_INFO) && client->env) return client;
+    QString why = QStringLiteral("OCIEnvNlsCreate returned %1").arg(rc);
+    if (client->env) {
+        sb4 code = 0;
+        std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
+        if (fn.OCIErrorGet(client->env, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), oci::HTYPE_ENV) == oci::SUCCESS) {
+            buf.back() = 0;
+            why = QString::fromUtf8(reinterpret_cast<const char*>(buf.data())).trimmed();
+        }
+        fn.OCIHandleFree(client->env, oci::HTYPE_ENV);
+        client->env = nullptr;
+    }
+    throw db::DbError(QStringLiteral("the Oracle client library %1 could not create its environment: %2.")
+                          .arg(place(client->library), why));
 }
 
 std::shared_ptr<const Client> currentClient()

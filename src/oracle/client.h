@@ -14,7 +14,8 @@ namespace sirol::oracle {
     X(OCIEnvNlsCreate) X(OCIHandleAlloc) X(OCIHandleFree) X(OCIDescriptorFree) X(OCIAttrSet) X(OCIAttrGet) \
     X(OCIErrorGet) X(OCIServerAttach) X(OCIServerDetach) X(OCISessionBegin) X(OCISessionEnd)              \
     X(OCIStmtPrepare2) X(OCIStmtRelease) X(OCIStmtExecute) X(OCIStmtFetch2) X(OCIParamGet)              \
-    X(OCIBindByPos) X(OCIDefineByPos2) X(OCITransCommit) X(OCITransRollback) X(OCIBreak) X(OCIReset)
+    X(OCIBindByPos) X(OCIDefineByPos2) X(OCITransCommit) X(OCITransRollback) X(OCIBreak)                \
+    X(OCIClientVersion) X(OCIDescriptorAlloc) X(OCILobCreateTemporary) X(OCILobWrite2) X(OCILobFreeTemporary)
 
 // The entry points resolved from one loaded client library.
 struct OciApi {

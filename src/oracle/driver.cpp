@@ -1,11 +1,18 @@
+// The Oracle driver: sessions, statements, binds and cursors over the OCI
+// entry points of the loaded client library.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/db/error.h"
 #include "oracle/client.h"
@@ -30,6 +37,11 @@ constexpr std::size_t arrayBudget = std::size_t{4} << 20;  // define buffers of 
 constexpr sb8 longLimit = sb8{1} << 20;                   // LONG and LOB values are read up to 1 MB
 constexpr std::size_t numberWidth = 128;                  // TO_CHAR of any NUMBER fits
 constexpr std::size_t outTextDefault = 32767;             // PL/SQL's largest VARCHAR2
+constexpr std::size_t maxBindText = 4000;                 // longer input text goes as a temporary CLOB
+constexpr std::size_t timestampWidth = 256;               // TIMESTAMP and INTERVAL text in any session format
+constexpr int callTimeoutRelease = 18;                    // the first client release with OCI_ATTR_CALL_TIMEOUT
+constexpr int compilationError = 24344;                   // "success with compilation error"
+constexpr int truncationWarning = 24345;                  // reported per column by its return code
 
 DbError notConnected() { return DbError::ora(3114, QStringLiteral("not connected to ORACLE")); }
 
@@ -51,10 +63,18 @@ struct Link {
         h = static_cast<H*>(p);
     }
     DbError failure(sword rc, const char* call);
+    // The record of a call that returned OCI_SUCCESS_WITH_INFO, kept for
+    // the session unless it is a truncation, which the cursor reports, or a
+    // compilation error, which fails the statement.
+    std::optional<DbError> warning();
     void check(sword rc, const char* call)
     {
-        if (rc != oci::SUCCESS && rc != oci::SUCCESS_WITH_INFO) throw failure(rc, call);
+        if (rc == oci::SUCCESS_WITH_INFO) warning();
+        else if (rc != oci::SUCCESS) throw failure(rc, call);
     }
+    // The call time-out for the calls that follow, in the client when it
+    // has the attribute.
+    void callTimeout(int seconds);
 
     std::shared_ptr<const Client> client;
     const OciApi& fn;
@@ -66,11 +86,17 @@ struct Link {
     bool attached = false;
     bool begun = false;
     bool dead = false;
+    bool drop = false;             // a rollback failed: ending the session would commit
+    bool timeoutAttribute = false;  // the client sets call time-outs itself
+    ub4 timeoutMs = 0;              // as last set
+    QStringList warnings;
 };
 
 Link::~Link()
 {
-    if (begun && !dead) fn.OCISessionEnd(svc, err, ses, oci::DEFAULT);
+    // Ending a session commits what is open; a session dropped with its
+    // connection is rolled back by the server.
+    if (begun && !dead && !drop) fn.OCISessionEnd(svc, err, ses, oci::DEFAULT);
     if (attached) fn.OCIServerDetach(srv, err, oci::DEFAULT);
     const std::pair<void*, ub4> handles[] = {{ses, oci::HTYPE_SESSION}, {svc, oci::HTYPE_SVCCTX},
                                              {srv, oci::HTYPE_SERVER},  {breakErr, oci::HTYPE_ERROR},
@@ -104,6 +130,28 @@ DbError Link::failure(sword rc, const char* call)
     return DbError(text, code);
 }
 
+std::optional<DbError> Link::warning()
+{
+    sb4 code = 0;
+    std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
+    if (fn.OCIErrorGet(err, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), oci::HTYPE_ERROR) != oci::SUCCESS)
+        return std::nullopt;
+    buf.back() = 0;
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(buf.data()));
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    if (code != truncationWarning && code != compilationError) warnings << text;
+    return DbError(text, code);
+}
+
+void Link::callTimeout(int seconds)
+{
+    const ub4 ms = seconds > 0 ? static_cast<ub4>(seconds) * 1000 : 0;
+    if (!timeoutAttribute || ms == timeoutMs) return;
+    ub4 value = ms;
+    check(fn.OCIAttrSet(svc, oci::HTYPE_SVCCTX, &value, sizeof value, oci::ATTR_CALL_TIMEOUT, err), "OCIAttrSet");
+    timeoutMs = ms;
+}
+
 // A prepared statement, released on every path.
 class Statement {
 public:
@@ -113,10 +161,11 @@ public:
         Link& l = *link_;
         const sword rc = l.fn.OCIStmtPrepare2(l.svc, &h_, l.err, reinterpret_cast<const OraText*>(text.constData()),
                                               static_cast<ub4>(text.size()), nullptr, 0, oci::NTV_SYNTAX, oci::DEFAULT);
-        if (rc != oci::SUCCESS && rc != oci::SUCCESS_WITH_INFO) {
-            DbError e = l.failure(rc, "OCIStmtPrepare2");
-            release();
-            throw e;
+        if (rc == oci::SUCCESS_WITH_INFO) {
+            l.warning();
+        } else if (rc != oci::SUCCESS) {
+            h_ = nullptr;  // a failed preparation leaves nothing to release
+            throw l.failure(rc, "OCIStmtPrepare2");
         }
     }
     ~Statement() { release(); }
@@ -186,6 +235,16 @@ private:
     std::thread thread_;
 };
 
+// Runs one client call under the time-out: the client's own call time-out
+// where it has one, else a break sent when the time is up.
+template <class Call>
+sword timed(Link& l, int seconds, Call call)
+{
+    l.callTimeout(seconds);
+    Watchdog dog(l.timeoutAttribute ? 0 : seconds, [&l] { l.fn.OCIBreak(l.svc, l.breakErr); });
+    return call();
+}
+
 // ---- binds ----
 
 struct BindBuffer {
@@ -193,11 +252,53 @@ struct BindBuffer {
     ub2 type = oci::SQLT_STR;
     sb2 ind = 0;
     ub2 rcode = 0;
+    OCILobLocator* lob = nullptr;  // SQLT_CLOB: data holds its address
+};
+
+// Temporary LOBs of one execution, freed on every path.
+class TemporaryLobs {
+public:
+    explicit TemporaryLobs(Link& l) : l_(l) {}
+    ~TemporaryLobs()
+    {
+        for (OCILobLocator* lob : created_) l_.fn.OCILobFreeTemporary(l_.svc, l_.err, lob);
+        for (OCILobLocator* lob : allocated_) l_.fn.OCIDescriptorFree(lob, oci::DTYPE_LOB);
+    }
+    TemporaryLobs(const TemporaryLobs&) = delete;
+    TemporaryLobs& operator=(const TemporaryLobs&) = delete;
+
+    // A temporary CLOB holding the text, which a server converts for any
+    // character target; a longer plain string it takes only for LONG and LOB.
+    OCILobLocator* clob(const QByteArray& text)
+    {
+        void* p = nullptr;
+        const sword rc = l_.fn.OCIDescriptorAlloc(l_.client->env, &p, oci::DTYPE_LOB, 0, nullptr);
+        if (rc != oci::SUCCESS || !p)
+            throw DbError(QStringLiteral("The Oracle client could not allocate a LOB locator (OCIDescriptorAlloc returned %1).").arg(rc));
+        auto* lob = static_cast<OCILobLocator*>(p);
+        allocated_.push_back(lob);
+        l_.check(l_.fn.OCILobCreateTemporary(l_.svc, l_.err, lob, 0, oci::SQLCS_IMPLICIT, oci::TEMP_CLOB, 0,
+                                             oci::DURATION_SESSION),
+                 "OCILobCreateTemporary");
+        created_.push_back(lob);
+        oraub8 bytes = static_cast<oraub8>(text.size());
+        oraub8 chars = 0;
+        l_.check(l_.fn.OCILobWrite2(l_.svc, l_.err, lob, &bytes, &chars, 1, const_cast<char*>(text.constData()),
+                                    static_cast<oraub8>(text.size()), oci::ONE_PIECE, nullptr, nullptr, 0,
+                                    oci::SQLCS_IMPLICIT),
+                 "OCILobWrite2");
+        return lob;
+    }
+
+private:
+    Link& l_;
+    std::vector<OCILobLocator*> allocated_;
+    std::vector<OCILobLocator*> created_;
 };
 
 bool isOut(ParamDirection d) { return d != ParamDirection::Input; }
 
-BindBuffer makeBind(const BoundParam& p)
+BindBuffer makeBind(const BoundParam& p, TemporaryLobs& lobs)
 {
     BindBuffer b;
     const bool out = isOut(p.direction);
@@ -234,10 +335,18 @@ BindBuffer makeBind(const BoundParam& p)
             text(v.toString().toUtf8(), 64);  // a date given as text: the session's date format reads it
         }
         break;
-    case ParamType::String:
-        text(null ? QByteArray() : v.toString().toUtf8(),
-             p.size > 0 ? static_cast<std::size_t>(p.size) * 4 : outTextDefault);
+    case ParamType::String: {
+        const QByteArray bytes = null ? QByteArray() : v.toString().toUtf8();
+        if (!out && static_cast<std::size_t>(bytes.size()) > maxBindText) {
+            b.type = oci::SQLT_CLOB;
+            b.lob = lobs.clob(bytes);
+            b.data.resize(sizeof b.lob);
+            std::memcpy(b.data.data(), &b.lob, sizeof b.lob);
+            break;
+        }
+        text(bytes, p.size > 0 ? static_cast<std::size_t>(p.size) * 4 : outTextDefault);
         break;
+    }
     }
     b.ind = null ? -1 : 0;
     return b;
@@ -262,19 +371,15 @@ Value readBind(const BindBuffer& b, ParamType type)
         const auto len = static_cast<qsizetype>(strnlen(p, b.data.size()));
         if (type == ParamType::Number) return numberValue(QByteArrayView(p, len));
         const QString s = utf8Prefix(p, len);
-        if (s.isEmpty()) return {};
-        if (type == ParamType::Date) {
-            const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (dt.isValid()) return Value::date(dt);
-        }
-        return Value::text(s);
+        // A date bound as text comes back in the session's date format.
+        return s.isEmpty() ? Value() : Value::text(s);
     }
     }
 }
 
 // ---- cursor ----
 
-enum class Kind { Text, Number, Double, Date, Binary };
+enum class Kind { Text, Number, Float, Double, Date, Binary, Boolean, Fixed };
 
 struct Column {
     QString name;
@@ -282,22 +387,40 @@ struct Column {
     ub2 external = oci::SQLT_STR;
     std::size_t width = 0;
     bool isLong = false;
+    ub1 form = oci::SQLCS_IMPLICIT;
+    QString fixed;  // Kind::Fixed: the text shown for every value
     std::vector<char> data;
     std::vector<sb2> ind;
     std::vector<ub4> len;
     std::vector<ub2> rcode;
 };
 
-// How a column of the given server type is fetched.
-Column columnFor(ub2 type, ub2 size)
+// What a server describes of one select-list item.
+struct Described {
+    ub2 type = 0;
+    ub2 size = 0;
+    ub1 form = oci::SQLCS_IMPLICIT;
+    QString typeName;  // of an object type
+};
+
+// How a column of the given server type is fetched. Types with no text
+// form are not fetched at all: they show a fixed text naming the type.
+Column columnFor(const Described& d)
 {
     Column c;
-    switch (type) {
+    c.form = d.form;
+    const std::size_t size = d.size;
+    switch (d.type) {
     case oci::SQLT_NUM: case oci::SQLT_INT: case oci::SQLT_FLT: case oci::SQLT_VNU: case oci::SQLT_UIN:
         c.kind = Kind::Number;
         c.width = numberWidth;
         break;
-    case oci::SQLT_IBFLOAT: case oci::SQLT_IBDOUBLE: case oci::SQLT_BFLOAT: case oci::SQLT_BDOUBLE:
+    case oci::SQLT_IBFLOAT: case oci::SQLT_BFLOAT:
+        c.kind = Kind::Float;
+        c.external = oci::SQLT_BFLOAT;
+        c.width = sizeof(float);
+        break;
+    case oci::SQLT_IBDOUBLE: case oci::SQLT_BDOUBLE:
         c.kind = Kind::Double;
         c.external = oci::SQLT_BDOUBLE;
         c.width = sizeof(double);
@@ -308,32 +431,69 @@ Column columnFor(ub2 type, ub2 size)
         c.width = sizeof(OCIDate);
         break;
     case oci::SQLT_CLOB: case oci::SQLT_LNG:
-        // LOB data straight into the buffer, without locators
+        // LOB data straight into the buffer, without locators; NCLOB too,
+        // in the national form
         c.external = oci::SQLT_CHR;
         c.width = static_cast<std::size_t>(longLimit);
         c.isLong = true;
         break;
     case oci::SQLT_BLOB: case oci::SQLT_LBI:
         c.kind = Kind::Binary;
-        c.external = oci::SQLT_BIN;
+        c.external = oci::SQLT_LBI;
         c.width = static_cast<std::size_t>(longLimit);
         c.isLong = true;
         break;
     case oci::SQLT_BIN:
-        c.width = std::size_t{size} * 2 + 1;  // RAW as hex text
+        c.kind = Kind::Binary;
+        c.external = oci::SQLT_BIN;
+        c.width = std::max<std::size_t>(size, 1);
         break;
+    case oci::SQLT_TIMESTAMP: case oci::SQLT_TIMESTAMP_TZ: case oci::SQLT_TIMESTAMP_LTZ:
+    case oci::SQLT_INTERVAL_YM: case oci::SQLT_INTERVAL_DS:
+        // as text in the session's formats, as SQL*Plus shows them
+        c.width = timestampWidth;
+        break;
+    case oci::SQLT_RDD: case oci::SQLT_UROWID:
+        c.width = std::max<std::size_t>(size * 2, 64) + 1;
+        break;
+    case oci::SQLT_BOL:
+        c.kind = Kind::Boolean;
+        c.external = oci::SQLT_BOL;
+        c.width = sizeof(int);
+        break;
+    case oci::SQLT_CHR: case oci::SQLT_AFC: case oci::SQLT_VCS: case oci::SQLT_STR:
+        // Character data may grow in the conversion to UTF-8.
+        c.width = std::max<std::size_t>(size * 4, 64) + 1;
+        break;
+    case oci::SQLT_NTY:
+        c.kind = Kind::Fixed;
+        c.fixed = QStringLiteral("(%1)").arg(d.typeName.isEmpty() ? QStringLiteral("OBJECT") : d.typeName);
+        break;
+    case oci::SQLT_REF: c.kind = Kind::Fixed; c.fixed = QStringLiteral("(REF)"); break;
+    case oci::SQLT_BFILE: c.kind = Kind::Fixed; c.fixed = QStringLiteral("(BFILE)"); break;
+    case oci::SQLT_RSET: c.kind = Kind::Fixed; c.fixed = QStringLiteral("(REF CURSOR)"); break;
+    case oci::SQLT_JSON: c.kind = Kind::Fixed; c.fixed = QStringLiteral("(JSON)"); break;
+    case oci::SQLT_VEC: c.kind = Kind::Fixed; c.fixed = QStringLiteral("(VECTOR)"); break;
     default:
-        // Character data may grow in the conversion to UTF-8; dates with
-        // time zones, intervals and row ids come as text too.
-        c.width = std::max<std::size_t>(std::size_t{size} * 4, 64) + 1;
+        c.kind = Kind::Fixed;
+        c.fixed = QStringLiteral("(data type %1)").arg(d.type);
         break;
     }
     return c;
 }
 
+// The shortest text that reads back as the same BINARY_FLOAT.
+Value floatValue(float f)
+{
+    if (!std::isfinite(f)) return Value::number(static_cast<double>(f));
+    std::array<char, 64> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), f);
+    return Value::number(std::strtod(QByteArray(buf.data(), static_cast<qsizetype>(r.ptr - buf.data())).constData(), nullptr));
+}
+
 class OracleCursor final : public db::DriverCursor {
 public:
-    explicit OracleCursor(std::unique_ptr<Statement> st) : st_(std::move(st))
+    OracleCursor(std::unique_ptr<Statement> st, int timeoutSeconds) : st_(std::move(st)), timeout_(timeoutSeconds)
     {
         Link& l = st_->link();
         const ub4 count = st_->attr<ub4>(oci::ATTR_PARAM_COUNT);
@@ -347,15 +507,22 @@ public:
                 void* p;
                 ~Release() { l.fn.OCIDescriptorFree(p, oci::DTYPE_PARAM); }
             } release{l, param};
-            ub2 type = 0, size = 0;
+            Described d;
             OraText* name = nullptr;
             ub4 nameLen = 0;
-            l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &type, nullptr, oci::ATTR_DATA_TYPE, l.err), "OCIAttrGet");
-            l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &size, nullptr, oci::ATTR_DATA_SIZE, l.err), "OCIAttrGet");
+            l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &d.type, nullptr, oci::ATTR_DATA_TYPE, l.err), "OCIAttrGet");
+            l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &d.size, nullptr, oci::ATTR_DATA_SIZE, l.err), "OCIAttrGet");
             l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &name, &nameLen, oci::ATTR_NAME, l.err), "OCIAttrGet");
-            Column c = columnFor(type, size);
+            l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &d.form, nullptr, oci::ATTR_CHARSET_FORM, l.err), "OCIAttrGet");
+            if (d.type == oci::SQLT_NTY) {
+                OraText* typeName = nullptr;
+                ub4 typeNameLen = 0;
+                l.check(l.fn.OCIAttrGet(param, oci::DTYPE_PARAM, &typeName, &typeNameLen, oci::ATTR_TYPE_NAME, l.err), "OCIAttrGet");
+                d.typeName = QString::fromUtf8(reinterpret_cast<const char*>(typeName), static_cast<qsizetype>(typeNameLen));
+            }
+            Column c = columnFor(d);
             c.name = QString::fromUtf8(reinterpret_cast<const char*>(name), static_cast<qsizetype>(nameLen));
-            rowBytes += c.width + sizeof(sb2) + sizeof(ub4) + sizeof(ub2);
+            if (c.kind != Kind::Fixed) rowBytes += c.width + sizeof(sb2) + sizeof(ub4) + sizeof(ub2);
             anyLong = anyLong || c.isLong;
             cols_.push_back(std::move(c));
         }
@@ -363,6 +530,7 @@ public:
         rows_ = anyLong ? 1 : std::clamp<std::size_t>(arrayBudget / std::max<std::size_t>(rowBytes, 1), 1, maxArrayRows);
         for (std::size_t i = 0; i < cols_.size(); ++i) {
             Column& c = cols_[i];
+            if (c.kind == Kind::Fixed) continue;
             c.data.assign(c.width * rows_, '\0');
             c.ind.assign(rows_, 0);
             c.len.assign(rows_, 0);
@@ -372,6 +540,10 @@ public:
                                          static_cast<sb8>(c.width), c.external, c.ind.data(), c.len.data(),
                                          c.rcode.data(), oci::DEFAULT),
                     "OCIDefineByPos2");
+            if (c.form == oci::SQLCS_NCHAR && c.kind == Kind::Text) {
+                ub1 form = oci::SQLCS_NCHAR;
+                l.check(l.fn.OCIAttrSet(define, oci::HTYPE_DEFINE, &form, 0, oci::ATTR_CHARSET_FORM, l.err), "OCIAttrSet");
+            }
         }
     }
 
@@ -388,20 +560,19 @@ public:
             return true;
         }
         onRow_ = false;
+        // The server has said there is no more: a further fetch would be
+        // out of sequence.
         if (!st_) return false;
         Link& l = st_->link();
-        const sword rc = l.fn.OCIStmtFetch2(st_->handle(), l.err, static_cast<ub4>(rows_), oci::FETCH_NEXT, 0, oci::DEFAULT);
-        if (rc != oci::SUCCESS && rc != oci::SUCCESS_WITH_INFO && rc != oci::NO_DATA) throw l.failure(rc, "OCIStmtFetch2");
+        const sword rc = timed(l, timeout_, [&] {
+            return l.fn.OCIStmtFetch2(st_->handle(), l.err, static_cast<ub4>(rows_), oci::FETCH_NEXT, 0, oci::DEFAULT);
+        });
+        if (rc == oci::SUCCESS_WITH_INFO) l.warning();
+        else if (rc != oci::SUCCESS && rc != oci::NO_DATA) throw l.failure(rc, "OCIStmtFetch2");
         // The last batch may come short, with OCI_NO_DATA.
         inBatch_ = st_->attr<ub4>(oci::ATTR_ROWS_FETCHED);
         pos_ = 0;
-        if (rc == oci::NO_DATA) {
-            end_ = true;
-            if (inBatch_ == 0) {
-                st_.reset();  // frees the server cursor as soon as the rows are read
-                return false;
-            }
-        }
+        if (rc == oci::NO_DATA) st_.reset();  // frees the server cursor as soon as the rows are read
         if (inBatch_ == 0) return false;
         onRow_ = true;
         return true;
@@ -411,6 +582,7 @@ public:
     {
         if (!onRow_ || index < 0 || index >= columnCount()) return {};
         const Column& c = cols_[static_cast<std::size_t>(index)];
+        if (c.kind == Kind::Fixed) return Value::text(c.fixed);
         if (c.ind[pos_] == -1) return {};
         const char* p = c.data.data() + pos_ * c.width;
         switch (c.kind) {
@@ -418,6 +590,11 @@ public:
             if (c.rcode[pos_] == oci::RCODE_TRUNCATED)
                 throw DbError::ora(1406, QStringLiteral("fetched column value was truncated"));
             return numberValue(QByteArrayView(p, static_cast<qsizetype>(strnlen(p, c.width))));
+        case Kind::Float: {
+            float f = 0;
+            std::memcpy(&f, p, sizeof f);
+            return floatValue(f);
+        }
         case Kind::Double: {
             double d = 0;
             std::memcpy(&d, p, sizeof d);
@@ -428,7 +605,13 @@ public:
             std::memcpy(&d, p, sizeof d);
             return Value::date(fromOciDate(d));
         }
+        case Kind::Boolean: {
+            int b = 0;
+            std::memcpy(&b, p, sizeof b);
+            return Value::text(b ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        }
         case Kind::Binary: {
+            // as hexadecimal digits, as SQL*Plus shows RAW and BLOB values
             const QByteArray bytes(p, static_cast<qsizetype>(std::min<std::size_t>(c.len[pos_], c.width)));
             return bytes.isEmpty() ? Value() : Value::text(QString::fromLatin1(bytes.toHex().toUpper()));
         }
@@ -438,18 +621,20 @@ public:
             const QString s = utf8Prefix(p, static_cast<qsizetype>(n));
             return s.isEmpty() ? Value() : Value::text(s);
         }
+        case Kind::Fixed:
+            break;
         }
         return {};
     }
 
 private:
-    std::unique_ptr<Statement> st_;
+    std::unique_ptr<Statement> st_;  // null once the server has no more rows
+    int timeout_;
     std::vector<Column> cols_;
     std::size_t rows_ = 1;
     std::size_t inBatch_ = 0;
     std::size_t pos_ = 0;
     bool onRow_ = false;
-    bool end_ = false;
 };
 
 // ---- session ----
@@ -470,12 +655,28 @@ public:
     }
     void commit() override { finish(true); }
     void rollback() override { finish(false); }
-    bool inTransaction() const override { return inTransaction_; }
+    bool inTransaction() const override { return inTransaction_ && link_ && !link_->dead; }  // a lost session has none
 
+    QStringList takeWarnings() override
+    {
+        if (!link_) return {};
+        return std::exchange(link_->warnings, {});
+    }
+
+    // What is open is rolled back (locks of a query too). Should that fail,
+    // the session is dropped, not ended: ending it would commit.
     void close() override
     {
         if (!link_) return;
-        if (inTransaction_ && !link_->dead) link_->fn.OCITransRollback(link_->svc, link_->err, oci::DEFAULT);
+        if (Link& l = *link_; !l.dead) {
+            const sword rc = l.fn.OCITransRollback(l.svc, l.err, oci::DEFAULT);
+            if (rc == oci::SUCCESS_WITH_INFO) {
+                l.warning();
+            } else if (rc != oci::SUCCESS) {
+                l.failure(rc, "OCITransRollback");  // notes a lost connection
+                l.drop = true;
+            }
+        }
         inTransaction_ = false;
         link_.reset();
     }
@@ -523,10 +724,11 @@ ExecResult OracleSession::execute(const QString& sql, std::vector<BoundParam>& p
                 "OCIAttrSet");
     }
 
+    TemporaryLobs lobs(l);
     std::vector<BindBuffer> binds;
     binds.reserve(bindCount);  // the client keeps the buffers' addresses
     for (std::size_t i = 0; i < bindCount; ++i) {
-        BindBuffer& b = binds.emplace_back(makeBind(params[i]));
+        BindBuffer& b = binds.emplace_back(makeBind(params[i], lobs));
         OCIBind* bind = nullptr;
         l.check(l.fn.OCIBindByPos(st->handle(), &bind, l.err, static_cast<ub4>(i + 1), b.data.data(),
                                   static_cast<sb4>(b.data.size()), b.type, &b.ind, nullptr, &b.rcode, 0, nullptr,
@@ -534,21 +736,26 @@ ExecResult OracleSession::execute(const QString& sql, std::vector<BoundParam>& p
                 "OCIBindByPos");
     }
 
-    sword rc = oci::SUCCESS;
-    {
-        Watchdog dog(options.timeoutSeconds, [&l] { l.fn.OCIBreak(l.svc, l.breakErr); });
-        rc = l.fn.OCIStmtExecute(l.svc, st->handle(), l.err, query ? 0 : 1, 0, nullptr, nullptr,
-                                 inTransaction_ ? oci::DEFAULT : oci::COMMIT_ON_SUCCESS);
-        if (dog.stop()) l.fn.OCIReset(l.svc, l.breakErr);
+    // A query never commits: that would end the locks of FOR UPDATE and
+    // the cursor with them.
+    const ub4 mode = query || inTransaction_ ? oci::DEFAULT : oci::COMMIT_ON_SUCCESS;
+    const sword rc = timed(l, options.timeoutSeconds, [&] {
+        return l.fn.OCIStmtExecute(l.svc, st->handle(), l.err, query ? 0 : 1, 0, nullptr, nullptr, mode);
+    });
+    if (rc == oci::SUCCESS_WITH_INFO) {
+        // A program unit that does not compile is created, but the
+        // statement has failed.
+        if (std::optional<DbError> w = l.warning(); w && w->oraCode() == compilationError) throw *w;
+    } else {
+        l.check(rc, "OCIStmtExecute");
     }
-    l.check(rc, "OCIStmtExecute");
 
     for (std::size_t i = 0; i < bindCount; ++i)
         if (isOut(params[i].direction)) params[i].value = readBind(binds[i], params[i].type);
 
     ExecResult result;
     if (query) {
-        result.cursor = std::make_unique<OracleCursor>(std::move(st));
+        result.cursor = std::make_unique<OracleCursor>(std::move(st), options.timeoutSeconds);
     } else if (type == oci::STMT_INSERT || type == oci::STMT_UPDATE || type == oci::STMT_DELETE
                || type == oci::STMT_MERGE) {
         result.rowsAffected = st->attr<ub4>(oci::ATTR_ROW_COUNT);
@@ -566,6 +773,9 @@ public:
     {
         auto link = std::make_shared<Link>(currentClient());
         Link& l = *link;
+        sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
+        l.fn.OCIClientVersion(&major, &minor, &update, &patch, &port);
+        l.timeoutAttribute = major >= callTimeoutRelease;
         l.alloc(l.err, oci::HTYPE_ERROR);
         l.alloc(l.breakErr, oci::HTYPE_ERROR);
         l.alloc(l.srv, oci::HTYPE_SERVER);
@@ -596,12 +806,12 @@ public:
         l.begun = true;
         l.check(l.fn.OCIAttrSet(l.svc, oci::HTYPE_SVCCTX, l.ses, 0, oci::ATTR_SESSION, l.err), "OCIAttrSet");
 
-        // Numbers come as text with '.', dates in one known form.
+        // Numbers come as text with '.'. The date format stays as client
+        // and server set it: it is what users' date literals are read in,
+        // and dates are fetched as binary values.
         auto session = std::make_unique<OracleSession>(std::move(link));
         std::vector<BoundParam> none;
-        for (const char* setting : {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'",
-                                    "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'"})
-            session->execute(QString::fromLatin1(setting), none, db::ExecOptions{});
+        session->execute(QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'"), none, db::ExecOptions{});
         return session;
     }
 };

@@ -16,6 +16,8 @@ using sb4 = std::int32_t;
 using sb8 = std::int64_t;
 using sword = int;
 using OraText = unsigned char;
+using oraub8 = std::uint64_t;
+using boolean = int;
 
 // Handles and descriptors are opaque to the caller.
 struct OCIEnv;
@@ -28,6 +30,7 @@ struct OCIBind;
 struct OCIDefine;
 struct OCIParam;
 struct OCISnapshot;
+struct OCILobLocator;
 
 struct OCITime {
     ub1 OCITimeHH;
@@ -61,6 +64,9 @@ inline constexpr ub4 COMMIT_ON_SUCCESS = 0x20;
 inline constexpr ub4 NTV_SYNTAX = 1;
 inline constexpr ub2 FETCH_NEXT = 0x02;
 inline constexpr ub4 CRED_RDBMS = 1;
+inline constexpr ub1 ONE_PIECE = 0;
+inline constexpr ub1 TEMP_CLOB = 2;
+inline constexpr ub2 DURATION_SESSION = 10;
 
 // Handle types
 inline constexpr ub4 HTYPE_ENV = 1;
@@ -73,6 +79,7 @@ inline constexpr ub4 HTYPE_SERVER = 8;
 inline constexpr ub4 HTYPE_SESSION = 9;
 
 // Descriptor types
+inline constexpr ub4 DTYPE_LOB = 50;
 inline constexpr ub4 DTYPE_PARAM = 53;
 
 // Attributes
@@ -82,6 +89,8 @@ inline constexpr ub4 ATTR_NAME = 4;
 inline constexpr ub4 ATTR_PRECISION = 5;
 inline constexpr ub4 ATTR_SCALE = 6;
 inline constexpr ub4 ATTR_SERVER = 6;
+inline constexpr ub4 ATTR_TYPE_NAME = 8;
+inline constexpr ub4 ATTR_SCHEMA_NAME = 9;
 inline constexpr ub4 ATTR_SESSION = 7;
 inline constexpr ub4 ATTR_ROW_COUNT = 9;
 inline constexpr ub4 ATTR_PREFETCH_ROWS = 11;
@@ -89,8 +98,14 @@ inline constexpr ub4 ATTR_PARAM_COUNT = 18;
 inline constexpr ub4 ATTR_USERNAME = 22;
 inline constexpr ub4 ATTR_PASSWORD = 23;
 inline constexpr ub4 ATTR_STMT_TYPE = 24;
+inline constexpr ub4 ATTR_CHARSET_FORM = 32;
 inline constexpr ub4 ATTR_SERVER_STATUS = 143;
 inline constexpr ub4 ATTR_ROWS_FETCHED = 197;
+inline constexpr ub4 ATTR_CALL_TIMEOUT = 531;  // client 18 and later
+
+// Character set forms
+inline constexpr ub1 SQLCS_IMPLICIT = 1;
+inline constexpr ub1 SQLCS_NCHAR = 2;
 
 inline constexpr ub4 SERVER_NOT_CONNECTED = 0;
 inline constexpr ub4 SERVER_NORMAL = 1;
@@ -129,9 +144,22 @@ inline constexpr ub2 SQLT_AFC = 96;
 inline constexpr ub2 SQLT_IBFLOAT = 100;
 inline constexpr ub2 SQLT_IBDOUBLE = 101;
 inline constexpr ub2 SQLT_RDD = 104;
+inline constexpr ub2 SQLT_NTY = 108;  // object types, XMLType
+inline constexpr ub2 SQLT_REF = 110;
 inline constexpr ub2 SQLT_CLOB = 112;
 inline constexpr ub2 SQLT_BLOB = 113;
+inline constexpr ub2 SQLT_BFILE = 114;
+inline constexpr ub2 SQLT_RSET = 116;  // REF CURSOR
+inline constexpr ub2 SQLT_JSON = 119;
+inline constexpr ub2 SQLT_VEC = 127;
 inline constexpr ub2 SQLT_ODT = 156;
+inline constexpr ub2 SQLT_TIMESTAMP = 187;
+inline constexpr ub2 SQLT_TIMESTAMP_TZ = 188;
+inline constexpr ub2 SQLT_INTERVAL_YM = 189;
+inline constexpr ub2 SQLT_INTERVAL_DS = 190;
+inline constexpr ub2 SQLT_UROWID = 208;
+inline constexpr ub2 SQLT_TIMESTAMP_LTZ = 232;
+inline constexpr ub2 SQLT_BOL = 252;
 
 // AL32UTF8
 inline constexpr ub2 CHARSET_AL32UTF8 = 873;
@@ -178,4 +206,15 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 sword OCIBreak(void* hndlp, OCIError* errhp);
 sword OCIReset(void* hndlp, OCIError* errhp);
+void OCIClientVersion(sword* major_version, sword* minor_version, sword* update_num, sword* patch_num,
+                      sword* port_update_num);
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, std::size_t xtramem_sz, void** usrmempp);
+sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2 csid, ub1 csfrm, ub1 lobtype,
+                            boolean cache, ub2 duration);
+using OCICallbackLobWrite2 = sb4 (*)(void* ctxp, void* bufp, oraub8* lenp, ub1* piecep, void** changed_bufpp,
+                                     oraub8* changed_lenp);
+sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
+                   oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void* ctxp, OCICallbackLobWrite2 cbfp, ub2 csid,
+                   ub1 csfrm);
+sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp);
 }

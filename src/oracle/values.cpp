@@ -49,8 +49,12 @@ QString utf8Prefix(const char* data, qsizetype size)
 
 bool isConnectionLost(int oraCode)
 {
-    static constexpr int lost[] = {28,    1012,  1033,  1034,  1089,  1092,  2396,  3113, 3114,
-                                   3135,  12152, 12153, 12537, 12547, 12570, 12571, 12583};
+    // The sessions a server has ended and the connections that are gone, as
+    // the client reports them; ODPI-C's list, with the codes of an instance
+    // going down or away and of a failed break.
+    static constexpr int lost[] = {22,   28,   31,   45,   378,  602,   603,   609,   1012,  1033,  1034,  1041,
+                                   1043, 1089, 1092, 2396, 3113, 3114,  3122,  3135,  12152, 12153, 12537, 12547,
+                                   12570, 12571, 12583, 27146, 28511, 56600};
     return std::find(std::begin(lost), std::end(lost), oraCode) != std::end(lost);
 }
 

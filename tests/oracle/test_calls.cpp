@@ -117,21 +117,51 @@ TEST_F(OracleCall, ABegunTransactionWaitsForCommitOrRollback)
 
 TEST_F(OracleCall, ATimeOutCancelsTheCall)
 {
-    const auto s = logon();
-    std::vector<db::BoundParam> p{param(ParamType::Number, Value::number(30LL))};
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { call(*s, QStringLiteral("sirol_standin.sleep"), p, 1); }),
-              QStringLiteral("ORA-01013: user requested cancel of current operation"));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::seconds(10));
-    // The session goes on; the break left nothing pending.
-    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    // The client's own call time-out from release 18 on, a break before.
+    const std::pair<const char*, const char*> releases[] = {
+        {"19.3", "ORA-03156: OCI call timed out"},
+        {"12.1", "ORA-01013: user requested cancel of current operation"},
+    };
+    for (const auto& [release, expected] : releases) {
+        ScopedEnv version("SIROL_STANDIN_CLIENT_VERSION", QLatin1String(release));
+        const auto s = logon();
+        std::vector<db::BoundParam> p{param(ParamType::Number, Value::number(30LL))};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { call(*s, QStringLiteral("sirol_standin.sleep"), p, 1); }), QLatin1String(expected)) << release;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(900)) << release;
+        EXPECT_LT(took, std::chrono::seconds(10)) << release;
+        // The session goes on; the break left nothing pending.
+        EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14")) << release;
 
-    std::vector<db::BoundParam> quick{param(ParamType::Number, Value::number(QStringLiteral("0.05")))};
-    const auto again = std::chrono::steady_clock::now();
-    call(*s, QStringLiteral("sirol_standin.sleep"), quick, 5);
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+        std::vector<db::BoundParam> quick{param(ParamType::Number, Value::number(QStringLiteral("0.05")))};
+        const auto again = std::chrono::steady_clock::now();
+        call(*s, QStringLiteral("sirol_standin.sleep"), quick, 5);
+        EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2)) << release;
+    }
+}
+
+TEST_F(OracleCall, ATimeOutCoversTheFetches)
+{
+    const std::pair<const char*, const char*> releases[] = {
+        {"19.3", "ORA-03156: OCI call timed out"},
+        {"12.1", "ORA-01013: user requested cancel of current operation"},
+    };
+    for (const auto& [release, expected] : releases) {
+        ScopedEnv version("SIROL_STANDIN_CLIENT_VERSION", QLatin1String(release));
+        const auto s = logon();
+        db::ExecResult r = run(*s, QStringLiteral("select ename from emp"), {}, 1);
+        ASSERT_TRUE(r.cursor);
+        fetchDelay(5000);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { r.cursor->fetch(); }), QLatin1String(expected)) << release;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << release;
+        fetchDelay(0);
+        // A statement without a time-out is not limited by the last one's.
+        fetchDelay(1200);
+        EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from dept")), QStringLiteral("4")) << release;
+        fetchDelay(0);
+    }
 }
 
 TEST_F(OracleCall, ALostConnectionEndsTheSession)
@@ -149,6 +179,85 @@ TEST_F(OracleCall, ALostConnectionEndsTheSession)
     s->close();
     s.reset();
     EXPECT_EQ(liveHandles(), 0);
+}
+
+TEST_F(OracleCall, AServerThatLosesTheSessionIsNoticed)
+{
+    // Network failures, sessions the server has ended, and an unlisted code
+    // with the server's status gone to not connected.
+    const std::pair<const char*, int> cases[] = {
+        {"FAIL", 3113},  {"FAIL", 3135},  {"FAIL", 12537}, {"FAIL", 12547}, {"FAIL", 12570}, {"FAIL", 12583},
+        {"FAIL", 28511}, {"FAIL", 3122},  {"FAIL", 12153}, {"FAIL", 28},    {"FAIL", 22},    {"FAIL", 31},
+        {"FAIL", 45},    {"FAIL", 378},   {"FAIL", 602},   {"FAIL", 603},   {"FAIL", 609},   {"FAIL", 1012},
+        {"FAIL", 1041},  {"FAIL", 1043},  {"FAIL", 1089},  {"FAIL", 1092},  {"FAIL", 2396},  {"FAIL", 27146},
+        {"FAIL", 56600}, {"DROP", 12609},
+    };
+    const QString count = QStringLiteral("select count(*) from dept");
+    const auto other = logon();
+    for (const auto& [how, code] : cases) {
+        auto s = logon();
+        s->begin();
+        run(*s, QStringLiteral("insert into dept values (80, 'GONE', 'NOWHERE')"));
+        std::vector<db::BoundParam> p{param(ParamType::Integer, Value::number(static_cast<long long>(code))),
+                                      param(ParamType::String, Value::text(QStringLiteral("lost")))};
+        EXPECT_EQ(errorOf([&] { call(*s, QStringLiteral("sirol_standin.") + QLatin1String(how), p); }),
+                  QStringLiteral("ORA-%1: lost").arg(code, 5, 10, QLatin1Char('0')));
+        EXPECT_EQ(errorOf([&] { run(*s, count); }), QStringLiteral("ORA-03114: not connected to ORACLE")) << code;
+        EXPECT_FALSE(s->inTransaction()) << code;
+        s->close();
+        s.reset();
+        EXPECT_EQ(scalar(*other, count), QStringLiteral("4")) << code;  // the server rolled the insert back
+    }
+}
+
+TEST_F(OracleCall, ClosingCommitsNothingEvenWhenTheRollbackFails)
+{
+    const QString count = QStringLiteral("select count(*) from dept");
+    const auto other = logon();
+    const int otherHandles = liveHandles();
+    auto s = logon();
+    s->begin();
+    run(*s, QStringLiteral("insert into dept values (90, 'DISCARDED', 'OSLO')"));
+    failNext("OCITransRollback", 1013);
+    s->close();  // the session is dropped: ending it would commit the insert
+    s.reset();
+    EXPECT_EQ(scalar(*other, count), QStringLiteral("4"));
+    EXPECT_EQ(liveHandles(), otherHandles);
+}
+
+TEST_F(OracleCall, AFailedPreparationLeavesNothingToRelease)
+{
+    const auto s = logon();
+    const int before = liveHandles();
+    failNext("OCIStmtPrepare2", 604);
+    EXPECT_EQ(errorOf([&] { run(*s, QStringLiteral("select count(*) from emp")); }),
+              QStringLiteral("ORA-00604: error injected by the test"));
+    EXPECT_EQ(liveHandles(), before);
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+}
+
+TEST_F(OracleCall, AProgramThatDoesNotCompileFails)
+{
+    const auto s = logon();
+    const std::pair<const char*, const char*> cases[] = {
+        {"create or replace procedure broken is begin null;", "ORA-24344: success with compilation error"},
+        {"create or replace function half(n number) return number is begin return n / 2", "ORA-24344: success with compilation error"},
+        {"create or replace procedure fine is begin null; end fine;", "no error"},
+        {"create or replace package tools as procedure p; end;\n/", "no error"},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(errorOf([&] { run(*s, QLatin1String(sql)); }), QLatin1String(expected)) << sql;
+    EXPECT_TRUE(s->takeWarnings().isEmpty());
+}
+
+TEST_F(OracleCall, OtherWarningsAreKeptForTheSession)
+{
+    logon();  // loads the stand-in
+    passwordWarning("SCOTT", 7);
+    const auto s = logon();
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    EXPECT_EQ(s->takeWarnings(), QStringList{QStringLiteral("ORA-28002: the password will expire within 7 days")});
+    EXPECT_EQ(s->takeWarnings(), QStringList());
 }
 
 }  // namespace

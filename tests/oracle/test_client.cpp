@@ -112,5 +112,33 @@ TEST(OracleClient, TheSettingNamesTheLibrary)
     EXPECT_TRUE(error.contains(QStringLiteral(SIROL_PARTIAL_LIBRARY))) << error.toStdString();
 }
 
+TEST(OracleClient, TheEnvironmentIsMadeOrTheClientSaysWhyNot)
+{
+    const QString library = QStringLiteral(SIROL_STANDIN_LIBRARY);
+    const auto environments = [] {
+        void* lib = dlopen(SIROL_STANDIN_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        auto* f = lib ? reinterpret_cast<int (*)()>(dlsym(lib, "sirolStandinLiveEnvironments")) : nullptr;
+        return f ? f() : -1;
+    };
+    {
+        // OCI_SUCCESS_WITH_INFO is a success
+        ScopedEnv how("SIROL_STANDIN_ENV", QStringLiteral("warn"));
+        const auto client = oracle::loadClient({library});
+        EXPECT_NE(client->env, nullptr);
+    }
+    const int before = environments();
+    ScopedEnv how("SIROL_STANDIN_ENV", QStringLiteral("fail"));
+    QString error;
+    try {
+        oracle::loadClient({library});
+    } catch (const db::DbError& e) {
+        error = e.description();
+    }
+    EXPECT_EQ(error, QStringLiteral("the Oracle client library %1 could not create its environment: ORA-12705: Cannot "
+                                    "access NLS data files or invalid environment specified.")
+                         .arg(library));
+    EXPECT_EQ(environments(), before);  // the handle of the failed creation is freed
+}
+
 }  // namespace
 }  // namespace sirol::test

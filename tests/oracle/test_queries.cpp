@@ -178,5 +178,103 @@ TEST_F(OracleQuery, EveryHandleIsFreed)
     EXPECT_EQ(liveHandles(), 0);
 }
 
+TEST_F(OracleQuery, TheEndComesOnce)
+{
+    const auto s = logon();
+    db::ExecResult r = run(*s, QStringLiteral("select ename from emp where empno = 7369"));
+    ASSERT_TRUE(r.cursor);
+    ASSERT_TRUE(r.cursor->fetch());
+    EXPECT_EQ(r.cursor->value(0), Value::text(QStringLiteral("SMITH")));
+    EXPECT_FALSE(r.cursor->fetch());
+    EXPECT_FALSE(r.cursor->fetch());  // and no fetch out of sequence
+    db::ExecResult none = run(*s, QStringLiteral("select ename from emp where empno = 0"));
+    EXPECT_FALSE(none.cursor->fetch());
+    EXPECT_FALSE(none.cursor->fetch());
+}
+
+TEST_F(OracleQuery, EveryTypeAServerDescribesIsShown)
+{
+    const auto s = logon();  // loads the stand-in
+    struct Case {
+        const char* column;
+        const char* value;  // as the demo instance selects it
+        int type, size, form;
+        const char* typeName;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"RAW_C", "'0a1bff'", 23, 3, 1, nullptr, "0A1BFF"},
+        {"LONG_RAW_C", "'00FF'", 24, 0, 1, nullptr, "00FF"},
+        {"BLOB_C", "'CAFE'", 113, 4000, 1, nullptr, "CAFE"},
+        {"RAW_NULL", "null", 23, 16, 1, nullptr, "<null>"},
+        {"ROWID_C", "'AAAR3sAAEAAAACXAAA'", 104, 10, 1, nullptr, "AAAR3sAAEAAAACXAAA"},
+        {"UROWID_C", "'*BAMAAJMCwQL+'", 208, 4000, 1, nullptr, "*BAMAAJMCwQL+"},
+        {"TS_C", "'17-DEC-80 12.00.00.000000 AM'", 187, 11, 1, nullptr, "17-DEC-80 12.00.00.000000 AM"},
+        {"TSTZ_C", "'17-DEC-80 12.00.00.000000000 AM AMERICA/ARGENTINA/COMODRIVADAVIA'", 188, 13, 1, nullptr,
+         "17-DEC-80 12.00.00.000000000 AM AMERICA/ARGENTINA/COMODRIVADAVIA"},
+        {"TSLTZ_C", "'17-DEC-80 12.00.00.000000 AM'", 232, 11, 1, nullptr, "17-DEC-80 12.00.00.000000 AM"},
+        {"IYM_C", "'+02-03'", 189, 5, 1, nullptr, "+02-03"},
+        {"IDS_C", "'+01 02:03:04.000000'", 190, 11, 1, nullptr, "+01 02:03:04.000000"},
+        {"BF_C", "0.1", 100, 4, 1, nullptr, "0.1"},
+        {"BD_C", "2.5", 101, 8, 1, nullptr, "2.5"},
+        {"NCHAR_C", "'ab'", 96, 4, 2, nullptr, "ab"},
+        {"NVARCHAR_C", "'é'", 1, 20, 2, nullptr, "é"},
+        {"NCLOB_C", "'national text'", 112, 4000, 2, nullptr, "national text"},
+        {"XML_C", "'<a/>'", 108, 0, 1, "XMLTYPE", "(XMLTYPE)"},
+        {"OBJ_C", "'x'", 108, 0, 1, "SDO_GEOMETRY", "(SDO_GEOMETRY)"},
+        {"REF_C", "'x'", 110, 0, 1, nullptr, "(REF)"},
+        {"BFILE_C", "'x'", 114, 0, 1, nullptr, "(BFILE)"},
+        {"CURSOR_C", "'x'", 116, 0, 1, nullptr, "(REF CURSOR)"},
+        {"JSON_C", "'{}'", 119, 0, 1, nullptr, "(JSON)"},
+        {"VECTOR_C", "'[1,2]'", 127, 0, 1, nullptr, "(VECTOR)"},
+        {"TRUE_C", "1", 252, 4, 1, nullptr, "TRUE"},
+        {"FALSE_C", "0", 252, 4, 1, nullptr, "FALSE"},
+    };
+    QStringList select, expected;
+    for (const Case& c : cases) {
+        describeAs(c.column, c.type, c.size, c.form, c.typeName);
+        select << QStringLiteral("%1 as %2").arg(QString::fromUtf8(c.value), QLatin1String(c.column));
+        expected << QString::fromUtf8(c.shown);
+    }
+    const QStringList got = rows(*s, QStringLiteral("select %1 from dual").arg(select.join(QStringLiteral(", "))));
+    ASSERT_EQ(got.size(), 1);
+    const QStringList cells = got.front().split(u'|');
+    ASSERT_EQ(cells.size(), expected.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i], expected[i]) << cases[i].column;
+}
+
+TEST_F(OracleQuery, AQueryForUpdateKeepsItsCursor)
+{
+    const auto s = logon();
+    // More rows than come with the execution: the rest need the cursor,
+    // which a commit would have closed.
+    db::ExecResult r = run(*s, QStringLiteral("select e1.empno from emp e1, emp e2, emp e3 for update"));
+    ASSERT_TRUE(r.cursor);
+    int n = 0;
+    while (r.cursor->fetch()) ++n;
+    EXPECT_EQ(n, 2744);
+    EXPECT_FALSE(s->inTransaction());
+}
+
+TEST_F(OracleQuery, LongTextIsBoundAsAClob)
+{
+    const auto s = logon();
+    const int before = liveHandles();
+    const QString text = QStringLiteral("ab").repeated(2500);  // 5000 bytes
+    EXPECT_EQ(scalar(*s, QStringLiteral("select length(?) from dual"), {param(ParamType::String, Value::text(text))}),
+              QStringLiteral("5000"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select length(?) from dual"),
+                     {param(ParamType::String, Value::text(QStringLiteral("x").repeated(4000)))}),
+              QStringLiteral("4000"));
+    EXPECT_EQ(liveHandles(), before);  // the temporary LOBs are freed
+}
+
+TEST_F(OracleQuery, TheSessionKeepsTheClientsDateFormat)
+{
+    const auto s = logon();
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    EXPECT_EQ(dateFormat(), QStringLiteral("DD-MON-RR"));
+}
+
 }  // namespace
 }  // namespace sirol::test

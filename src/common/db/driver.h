@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "common/db/value.h"
 
@@ -59,6 +60,9 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
     virtual void close() = 0;
+    // Warnings the server gave since they were last taken (a password about
+    // to expire at logon), each as the server worded it, oldest first.
+    virtual QStringList takeWarnings() { return {}; }
 };
 
 struct LogonInfo {

@@ -10,8 +10,18 @@
 // numbers written with the session's NLS_NUMERIC_CHARACTERS (",." until
 // the session changes it), truncation reported through indicators and
 // column return codes with OCI_SUCCESS_WITH_INFO, OCI_NO_DATA with the
-// last short batch, handles checked for their type on every call.
+// last short batch and ORA-01002 for a fetch after it, handles checked for
+// their type on every call, OCISessionEnd committing what is open while a
+// session dropped without it rolls back, ORA-24344 with OCI_SUCCESS_WITH_INFO
+// for a program unit that does not compile, ORA-00932 for a text define of a
+// type that has no text form, ORA-01461 for a text bind over 4000 bytes in
+// SQL (stricter than a server, which takes it for LONG and LOB targets), the
+// call time-out attribute only from client release 18 on.
+//
+// Exported hooks named sirolStandin... let tests describe columns as other
+// types, inject failures, warnings and slow fetches, and read state back.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -53,9 +63,35 @@ struct BreakState {
     bool inCall = false;
     bool broken = false;
     bool pending = false;
+    bool timed = false;  // the call time-out attribute is set
+    std::chrono::steady_clock::time_point deadline;
 };
 
 thread_local BreakState* currentCall = nullptr;
+thread_local bool connectionDropped = false;  // set by SIROL_STANDIN.DROP
+
+enum class Waited { Done, Broken, TimedOut };
+
+// Waits inside a call as a server at work would: a break or the call's
+// time-out ends it early.
+Waited waitInCall(BreakState* b, std::chrono::milliseconds span)
+{
+    if (!b) return Waited::Done;
+    std::unique_lock lock(b->mutex);
+    auto until = std::chrono::steady_clock::now() + span;
+    const bool timesOut = b->timed && b->deadline < until;
+    if (timesOut) until = b->deadline;
+    if (b->wake.wait_until(lock, until, [b] { return b->broken; })) return Waited::Broken;
+    return timesOut ? Waited::TimedOut : Waited::Done;
+}
+
+// The client release the stand-in claims; SIROL_STANDIN_CLIENT_VERSION
+// ("12", "19.3") changes it.
+int clientMajor()
+{
+    const QString v = qEnvironmentVariable("SIROL_STANDIN_CLIENT_VERSION", QStringLiteral("19"));
+    return v.section(u'.', 0, 0).toInt();
+}
 
 struct Nls {
     QChar decimal = u',';
@@ -66,12 +102,17 @@ struct Column {
     QByteArray name;
     ub2 type = 1;  // SQLT_CHR: VARCHAR2
     ub2 size = 0;
+    ub1 csform = 1;       // SQLCS_NCHAR (2) for NCHAR, NVARCHAR2, NCLOB
+    QByteArray typeName;  // of an object type
 };
 
 }  // namespace standin
 
 struct OCIEnv : standin::Handle {
     OCIEnv() : Handle(oci::HTYPE_ENV) {}
+    bool has = false;  // the record of a failed creation
+    sb4 code = 0;
+    std::string text;
 };
 
 struct OCIError : standin::Handle {
@@ -87,13 +128,16 @@ struct OCIServer : standin::Handle {
     bool connected = false;
     QString service;
     std::shared_ptr<db::Driver> driver;
+    std::set<OCISession*> sessions;  // begun over this connection
 };
 
 struct OCISession : standin::Handle {
     OCISession() : Handle(oci::HTYPE_SESSION) {}
+    ~OCISession() override;
     QString user, password;
     std::unique_ptr<db::DriverSession> sim;
     standin::Nls nls;
+    OCIServer* server = nullptr;
 };
 
 struct OCISvcCtx : standin::Handle {
@@ -101,6 +145,7 @@ struct OCISvcCtx : standin::Handle {
     OCIServer* server = nullptr;
     OCISession* session = nullptr;
     standin::BreakState brk;
+    ub4 callTimeoutMs = 0;
 };
 
 struct OCIBind : standin::Handle {
@@ -121,6 +166,13 @@ struct OCIDefine : standin::Handle {
     sb2* indp = nullptr;
     ub4* rlenp = nullptr;
     ub2* rcodep = nullptr;
+    ub1 csform = oci::SQLCS_IMPLICIT;
+};
+
+struct OCILobLocator : standin::Handle {
+    OCILobLocator() : Handle(oci::DTYPE_LOB) {}
+    bool temporary = false;
+    QByteArray data;
 };
 
 struct OCIParam : standin::Handle {
@@ -145,6 +197,9 @@ struct OCIStmt : standin::Handle {
     std::size_t next = 0;
     ub4 rowCount = 0;
     ub4 rowsFetched = 0;
+    bool ended = false;        // OCI_NO_DATA was returned
+    bool lockLost = false;     // a FOR UPDATE query whose execution committed
+    std::size_t prefetched = 0;  // rows that came with the execution
 };
 
 namespace standin {
@@ -154,6 +209,13 @@ struct Registry {
     std::mutex mutex;
     std::unordered_map<const void*, Handle*> live;
     std::string lastStatement;
+    std::string lastDateFormat;  // of the session that ran the last statement
+    int temporaries = 0;         // temporary LOBs not freed
+    // Set by the hooks
+    std::map<std::string, int> failNext;           // entry point -> ORA code
+    std::map<QString, int> passwordWarnings;       // user -> days
+    std::map<QByteArray, Column> describeAs;       // column name -> description
+    int fetchDelayMs = 0;
 };
 
 Registry& registry()
@@ -220,7 +282,35 @@ void clear(OCIError* e)
     e->text.clear();
 }
 
-bool lostConnection(int code) { return code == 3113 || code == 3114 || code == 3135 || code == 12537 || code == 28; }
+// Errors after which the network connection is gone, and those after which
+// the server has ended the session but the connection stands.
+bool lostConnection(int code)
+{
+    static const std::set<int> codes{3113, 3114, 3122, 3135, 12153, 12537, 12547, 12570, 12583, 28511};
+    return codes.count(code) != 0;
+}
+bool sessionEnded(int code)
+{
+    static const std::set<int> codes{22, 28, 31, 45, 378, 602, 603, 609, 1012, 1041, 1043, 1089, 1092, 2396, 27146, 56600};
+    return codes.count(code) != 0;
+}
+
+// A failure set by sirolStandinFailNext for the named entry point, once.
+int injected(const char* call)
+{
+    const std::lock_guard lock(registry().mutex);
+    auto& f = registry().failNext;
+    const auto it = f.find(call);
+    if (it == f.end()) return 0;
+    const int code = it->second;
+    f.erase(it);
+    return code;
+}
+
+sword injectedFailure(OCIError* err, int code)
+{
+    return fail(err, code, QStringLiteral("error injected by the test"));
+}
 
 // ---- the demo instance ----
 
@@ -253,14 +343,18 @@ void registerProcedures()
         p.at(0).value = db::Value::number(2 * p.at(1).value.toLongLong());
     });
     registerProcedure(QStringLiteral("SIROL_STANDIN.SLEEP"), [](auto&, std::vector<db::BoundParam>& p) {
-        BreakState* b = currentCall;
-        if (!b) return;  // only inside an execute
-        std::unique_lock lock(b->mutex);
-        if (b->wake.wait_for(lock, std::chrono::milliseconds(static_cast<long long>(p.at(0).value.toDouble() * 1000)),
-                             [b] { return b->broken; }))
-            throw db::DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+        switch (waitInCall(currentCall, std::chrono::milliseconds(static_cast<long long>(p.at(0).value.toDouble() * 1000)))) {
+        case Waited::Done: return;
+        case Waited::Broken: throw db::DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
+        case Waited::TimedOut: throw db::DbError::ora(3156, QStringLiteral("OCI call timed out"));
+        }
     });
     registerProcedure(QStringLiteral("SIROL_STANDIN.FAIL"), [](auto&, std::vector<db::BoundParam>& p) {
+        throw db::DbError::ora(static_cast<int>(p.at(0).value.toLongLong()), p.at(1).value.toString());
+    });
+    // The network goes, and the call fails with the given error.
+    registerProcedure(QStringLiteral("SIROL_STANDIN.DROP"), [](auto&, std::vector<db::BoundParam>& p) {
+        connectionDropped = true;
         throw db::DbError::ora(static_cast<int>(p.at(0).value.toLongLong()), p.at(1).value.toString());
     });
 }
@@ -272,9 +366,13 @@ struct BindValue {
     db::Value value;
 };
 
+// The longest text a SQL statement takes as a character bind; a longer one
+// is sent as LONG.
+constexpr std::size_t maxSqlText = 4000;
+
 // Reads a bind buffer; an error number when the type or size is not one a
-// client could send.
-int readBind(const OCIBind& b, BindValue& out)
+// client could send, or the server would refuse.
+int readBind(const OCIBind& b, BindValue& out, bool plsql)
 {
     if (b.indp && *b.indp == -1) {
         out.type = b.dty == oci::SQLT_INT ? db::ParamType::Integer
@@ -283,14 +381,20 @@ int readBind(const OCIBind& b, BindValue& out)
     }
     const char* p = static_cast<const char*>(b.valuep);
     switch (b.dty) {
-    case oci::SQLT_STR: {
-        const std::size_t n = strnlen(p, static_cast<std::size_t>(b.size));
+    case oci::SQLT_STR: case oci::SQLT_CHR: {
+        const std::size_t n = b.dty == oci::SQLT_STR ? strnlen(p, static_cast<std::size_t>(b.size))
+                              : b.alenp ? *b.alenp : static_cast<std::size_t>(b.size);
+        if (!plsql && n > maxSqlText) return 1461;
         out.value = n == 0 ? db::Value() : db::Value::text(QString::fromUtf8(p, static_cast<qsizetype>(n)));
         return 0;
     }
-    case oci::SQLT_CHR: {
-        const std::size_t n = b.alenp ? *b.alenp : static_cast<std::size_t>(b.size);
-        out.value = n == 0 ? db::Value() : db::Value::text(QString::fromUtf8(p, static_cast<qsizetype>(n)));
+    case oci::SQLT_CLOB: {
+        if (b.size != static_cast<sb4>(sizeof(void*))) return 3115;
+        void* locator = nullptr;
+        std::memcpy(&locator, p, sizeof locator);
+        const auto* lob = as<OCILobLocator>(locator, oci::DTYPE_LOB);
+        if (!lob) return 3115;
+        out.value = lob->data.isEmpty() ? db::Value() : db::Value::text(QString::fromUtf8(lob->data));
         return 0;
     }
     case oci::SQLT_INT: {
@@ -384,7 +488,22 @@ sword writeBind(OCIBind& b, const db::Value& v, const Nls& nls, OCIError* err)
     return oci::SUCCESS;
 }
 
-enum class Cell { Ok, Null, Truncated, Inconsistent };
+enum class Cell { Ok, Null, Truncated, Inconsistent, FormMismatch };
+
+// Types a server has no conversion to text for.
+bool withoutText(ub2 type)
+{
+    switch (type) {
+    case oci::SQLT_NTY: case oci::SQLT_REF: case oci::SQLT_BFILE: case oci::SQLT_RSET: case oci::SQLT_JSON:
+    case oci::SQLT_VEC: case oci::SQLT_BOL: case oci::SQLT_BLOB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool binaryNumber(ub2 type) { return type == oci::SQLT_IBFLOAT || type == oci::SQLT_IBDOUBLE; }
+bool rawBytes(ub2 type) { return type == oci::SQLT_BIN || type == oci::SQLT_LBI || type == oci::SQLT_BLOB; }
 
 // Writes one fetched value into row r of a define.
 Cell writeCell(const OCIDefine& d, std::size_t r, const db::Value& v, const Column& col, const Nls& nls)
@@ -399,13 +518,16 @@ Cell writeCell(const OCIDefine& d, std::size_t r, const db::Value& v, const Colu
         mark(-1, 0, oci::RCODE_NULL);
         return Cell::Null;
     }
-    const bool number = col.type == oci::SQLT_NUM;
+    const bool number = col.type == oci::SQLT_NUM || binaryNumber(col.type);
     const bool date = col.type == oci::SQLT_DAT;
     const bool clob = col.type == oci::SQLT_CLOB;
     switch (d.dty) {
     case oci::SQLT_STR: case oci::SQLT_CHR: case oci::SQLT_LNG: {
+        if (withoutText(col.type)) return Cell::Inconsistent;
         if (clob && d.dty == oci::SQLT_STR) return Cell::Inconsistent;  // not a type of the LOB data interface
-        const QByteArray bytes = serverText(v, nls).toUtf8();
+        if (clob && col.csform != d.csform) return Cell::FormMismatch;  // NCLOB data wants the national form
+        // RAW comes as its hexadecimal digits
+        const QByteArray bytes = rawBytes(col.type) ? v.toString().toUpper().toUtf8() : serverText(v, nls).toUtf8();
         const std::size_t room = static_cast<std::size_t>(d.size) - (d.dty == oci::SQLT_STR ? 1 : 0);
         const std::size_t n = std::min(room, static_cast<std::size_t>(bytes.size()));
         std::memcpy(p, bytes.constData(), n);
@@ -435,6 +557,33 @@ Cell writeCell(const OCIDefine& d, std::size_t r, const db::Value& v, const Colu
         const double x = v.toDouble();
         std::memcpy(p, &x, sizeof x);
         mark(0, sizeof x, 0);
+        return Cell::Ok;
+    }
+    case oci::SQLT_BFLOAT: {
+        if (!number || d.size != 4) return Cell::Inconsistent;
+        const auto x = static_cast<float>(v.toDouble());
+        std::memcpy(p, &x, sizeof x);
+        mark(0, sizeof x, 0);
+        return Cell::Ok;
+    }
+    case oci::SQLT_BOL: {
+        if (col.type != oci::SQLT_BOL || d.size != 4) return Cell::Inconsistent;
+        const int x = v.kind() == db::Value::Kind::Number ? (v.toLongLong() != 0)
+                                                          : v.toString().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+        std::memcpy(p, &x, sizeof x);
+        mark(0, sizeof x, 0);
+        return Cell::Ok;
+    }
+    case oci::SQLT_BIN: case oci::SQLT_LBI: {
+        if (!rawBytes(col.type)) return Cell::Inconsistent;
+        const QByteArray bytes = QByteArray::fromHex(v.toString().toLatin1());
+        const std::size_t n = std::min(static_cast<std::size_t>(d.size), static_cast<std::size_t>(bytes.size()));
+        std::memcpy(p, bytes.constData(), n);
+        if (n < static_cast<std::size_t>(bytes.size())) {
+            mark(bytes.size() <= 32767 ? static_cast<sb2>(bytes.size()) : sb2{-2}, static_cast<ub4>(n), oci::RCODE_TRUNCATED);
+            return Cell::Truncated;
+        }
+        mark(0, static_cast<ub4>(n), 0);
         return Cell::Ok;
     }
     case oci::SQLT_INT: {
@@ -481,6 +630,12 @@ std::vector<Column> describe(const std::vector<QString>& names, const std::vecto
             col.type = oci::SQLT_CHR;
             col.size = static_cast<ub2>(longest);
         }
+        const std::lock_guard lock(registry().mutex);
+        if (const auto it = registry().describeAs.find(col.name); it != registry().describeAs.end()) {
+            const QByteArray name = col.name;
+            col = it->second;
+            col.name = name;
+        }
     }
     return cols;
 }
@@ -488,7 +643,7 @@ std::vector<Column> describe(const std::vector<QString>& names, const std::vecto
 // ---- one execution ----
 
 struct CallGuard {
-    explicit CallGuard(BreakState& b) : brk(b) {}
+    CallGuard(BreakState& b, ub4 timeoutMs) : brk(b), timeout(timeoutMs) {}
     ~CallGuard()
     {
         const std::lock_guard lock(brk.mutex);
@@ -501,6 +656,8 @@ struct CallGuard {
         const std::lock_guard lock(brk.mutex);
         brk.inCall = true;
         brk.broken = false;
+        brk.timed = timeout > 0;
+        brk.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
         currentCall = &brk;
         if (!brk.pending) return true;
         brk.pending = false;
@@ -512,6 +669,7 @@ struct CallGuard {
         return brk.broken;
     }
     BreakState& brk;
+    ub4 timeout;
 };
 
 sword cancelled(OCIError* err) { return fail(err, 1013, QStringLiteral("user requested cancel of current operation")); }
@@ -522,6 +680,23 @@ sword alive(OCISvcCtx* svc, OCIError* err)
         return fail(err, 3114, QStringLiteral("not connected to ORACLE"));
     if (!svc->session || !svc->session->sim) return fail(err, 1012, QStringLiteral("not logged on"));
     return oci::SUCCESS;
+}
+
+// Whether a CREATE statement of a program unit would compile. The stand-in
+// judges only that the unit's text ends as a block does, with END [name];
+// anything else (a view, a table) counts as compiling.
+bool compiles(const QString& sql)
+{
+    static const QRegularExpression unit(
+        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:(?:NON)?EDITIONABLE\s+)?(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE\s+BODY)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(QStringLiteral(R"(\bEND(?:\s+[\w$#"]+)?\s*;\s*(?:/\s*)?$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comments(QStringLiteral(R"(--[^\n]*|/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption);
+    if (!unit.match(sql).hasMatch()) return true;
+    QString text = sql;
+    text.remove(comments);
+    return end.match(text).hasMatch();
 }
 
 sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
@@ -553,9 +728,10 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
     for (qsizetype i = 0; i < positions.size(); ++i) {
         const auto it = st->binds.find(static_cast<ub4>(i + 1));
         if (it == st->binds.end()) return fail(err, 1008, QStringLiteral("not all variables bound"));
-        if (const int code = readBind(*it->second, values[static_cast<std::size_t>(i)]))
-            return fail(err, code, code == 1847 ? QStringLiteral("day of month must be between 1 and last day of month")
-                                                : QStringLiteral("unsupported network datatype or representation"));
+        if (const int code = readBind(*it->second, values[static_cast<std::size_t>(i)], plsql))
+            return fail(err, code, code == 1847   ? QStringLiteral("day of month must be between 1 and last day of month")
+                                   : code == 1461 ? QStringLiteral("can bind a LONG value only for insert into a LONG column")
+                                                  : QStringLiteral("unsupported network datatype or representation"));
     }
 
     static const QRegularExpression alter(QStringLiteral(R"(^\s*ALTER\s+SESSION\s+SET\s+(\w+)\s*=\s*'([^']*)'\s*$)"),
@@ -565,7 +741,17 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
                        R"((?:\(\s*((?::\w+\s*,\s*)*:\w+)\s*\))?\s*;\s*END\s*;\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
 
+    // FOR UPDATE locks the rows until the transaction ends; the demo
+    // instance runs the query without the clause.
+    static const QRegularExpression forUpdate(
+        QStringLiteral(R"(\s+FOR\s+UPDATE(?:\s+OF\s+.+?)?(?:\s+(?:NOWAIT|WAIT\s+\d+|SKIP\s+LOCKED))?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString simSql = scanned.simSql;
+    const bool locking = query && forUpdate.match(simSql).hasMatch();
+    if (locking) simSql.remove(forUpdate);
+
     const bool autocommit = (mode & oci::COMMIT_ON_SUCCESS) != 0;
+    connectionDropped = false;
     try {
         if (const auto m = alter.match(st->text); m.hasMatch()) {
             const QString name = m.captured(1).toUpper();
@@ -578,6 +764,7 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
             return oci::SUCCESS;
         }
         if (!query && !autocommit && !sim.inTransaction()) sim.begin();  // the change waits for a commit
+        if (locking && !sim.inTransaction()) sim.begin();                // and so do the locks
 
         db::ExecResult result;
         const auto m = call.match(st->text);
@@ -606,7 +793,7 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
                 p.value = values[static_cast<std::size_t>(at)].value;
                 params.push_back(std::move(p));
             }
-            result = sim.execute(scanned.simSql, params, db::ExecOptions{});
+            result = sim.execute(simSql, params, db::ExecOptions{});
         }
 
         st->hasResult = false;
@@ -614,6 +801,10 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
         st->next = 0;
         st->rowCount = 0;
         st->rowsFetched = 0;
+        st->ended = false;
+        st->prefetched = st->prefetch;
+        // Committing ends the locks, and with them the rows not yet sent.
+        st->lockLost = locking && autocommit;
         if (result.cursor) {
             std::vector<QString> names;
             for (int i = 0; i < result.cursor->columnCount(); ++i) names.push_back(result.cursor->columnName(i).toUpper());
@@ -629,15 +820,24 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
         }
         if (autocommit && sim.inTransaction()) sim.commit();
     } catch (const db::DbError& e) {
-        if (lostConnection(e.oraCode())) svc->server->connected = false;
-        return fail(err, e);
+        const sword rc = fail(err, e);
+        if (connectionDropped || lostConnection(err->code)) svc->server->connected = false;
+        else if (sessionEnded(err->code)) ses.sim.reset();  // what was not committed is rolled back
+        return rc;
     }
+    if (st->stmtType == 5 && !compiles(st->text))
+        return info(err, 24344, QStringLiteral("success with compilation error"));
     return oci::SUCCESS;
 }
 
 }  // namespace standin
 
 using namespace standin;
+
+OCISession::~OCISession()
+{
+    if (auto* srv = as<OCIServer>(server, oci::HTYPE_SERVER)) srv->sessions.erase(this);
+}
 
 OCIStmt::~OCIStmt()
 {
@@ -653,20 +853,84 @@ OCIStmt::~OCIStmt()
 
 extern "C" {
 
-__attribute__((visibility("default"))) int sirolStandinLiveHandles()
+#define SIROL_STANDIN_HOOK extern "C" __attribute__((visibility("default")))
+
+// Handles other than environments, and temporary LOBs not freed.
+SIROL_STANDIN_HOOK int sirolStandinLiveHandles()
 {
     const std::lock_guard lock(registry().mutex);
-    int n = 0;
+    int n = registry().temporaries;
     for (const auto& [p, h] : registry().live) n += h->type != oci::HTYPE_ENV;
     return n;
 }
 
-__attribute__((visibility("default"))) const char* sirolStandinLastStatement()
+SIROL_STANDIN_HOOK int sirolStandinLiveEnvironments()
+{
+    const std::lock_guard lock(registry().mutex);
+    int n = 0;
+    for (const auto& [p, h] : registry().live) n += h->type == oci::HTYPE_ENV;
+    return n;
+}
+
+SIROL_STANDIN_HOOK const char* sirolStandinLastStatement()
 {
     const std::lock_guard lock(registry().mutex);
     return registry().lastStatement.c_str();
 }
 
+SIROL_STANDIN_HOOK const char* sirolStandinDateFormat()
+{
+    const std::lock_guard lock(registry().mutex);
+    return registry().lastDateFormat.c_str();
+}
+
+// The next call of the entry point fails with ORA-code.
+SIROL_STANDIN_HOOK void sirolStandinFailNext(const char* call, int code)
+{
+    const std::lock_guard lock(registry().mutex);
+    registry().failNext[call] = code;
+}
+
+// The user's logons warn that the password expires within the days.
+SIROL_STANDIN_HOOK void sirolStandinPasswordWarning(const char* user, int days)
+{
+    const std::lock_guard lock(registry().mutex);
+    registry().passwordWarnings[QString::fromUtf8(user).toUpper()] = days;
+}
+
+// Result columns of this name are described as the type (an SQLT_ code),
+// with the character set form and, for object types, the type's name.
+SIROL_STANDIN_HOOK void sirolStandinDescribeAs(const char* column, int type, int size, int csform, const char* typeName)
+{
+    Column c;
+    c.type = static_cast<ub2>(type);
+    c.size = static_cast<ub2>(size);
+    c.csform = static_cast<ub1>(csform);
+    c.typeName = typeName ? QByteArray(typeName) : QByteArray();
+    const std::lock_guard lock(registry().mutex);
+    registry().describeAs[QByteArray(column)] = c;
+}
+
+// Each fetch takes this long at the server.
+SIROL_STANDIN_HOOK void sirolStandinFetchDelay(int ms)
+{
+    const std::lock_guard lock(registry().mutex);
+    registry().fetchDelayMs = ms;
+}
+
+// Forgets what the hooks set.
+SIROL_STANDIN_HOOK void sirolStandinReset()
+{
+    const std::lock_guard lock(registry().mutex);
+    Registry& r = registry();
+    r.failNext.clear();
+    r.passwordWarnings.clear();
+    r.describeAs.clear();
+    r.fetchDelayMs = 0;
+}
+
+// SIROL_STANDIN_ENV=fail makes the creation fail as a client with a wrong
+// NLS_LANG does; =warn makes it succeed with OCI_SUCCESS_WITH_INFO.
 sword OCIEnvNlsCreate(OCIEnv** envp, ub4 mode, void*, void* (*)(void*, std::size_t), void* (*)(void*, void*, std::size_t),
                       void (*)(void*, void*), std::size_t xtramem_sz, void**, ub2 charset, ub2 ncharset)
 {
@@ -676,8 +940,25 @@ sword OCIEnvNlsCreate(OCIEnv** envp, ub4 mode, void*, void* (*)(void*, std::size
     *envp = nullptr;
     if ((mode & ~oci::THREADED) != 0 || xtramem_sz != 0) return oci::ERROR;
     if (charset != oci::CHARSET_AL32UTF8 || ncharset != oci::CHARSET_AL32UTF8) return oci::ERROR;  // only AL32UTF8 here
-    *envp = add(new OCIEnv);
-    return oci::SUCCESS;
+    auto* env = add(new OCIEnv);
+    *envp = env;
+    const QString how = qEnvironmentVariable("SIROL_STANDIN_ENV");
+    if (how == u"fail") {
+        env->has = true;
+        env->code = 12705;
+        env->text = "ORA-12705: Cannot access NLS data files or invalid environment specified\n";
+        return oci::ERROR;
+    }
+    return how == u"warn" ? oci::SUCCESS_WITH_INFO : oci::SUCCESS;
+}
+
+void OCIClientVersion(sword* major_version, sword* minor_version, sword* update_num, sword* patch_num,
+                      sword* port_update_num)
+{
+    const QStringList parts = qEnvironmentVariable("SIROL_STANDIN_CLIENT_VERSION", QStringLiteral("19")).split(u'.');
+    sword* out[] = {major_version, minor_version, update_num, patch_num, port_update_num};
+    for (int i = 0; i < 5; ++i)
+        if (out[i]) *out[i] = i < parts.size() ? parts[i].toInt() : 0;
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, std::size_t xtramem_sz, void**)
@@ -708,12 +989,28 @@ sword OCIHandleFree(void* hndlp, ub4 type)
     }
     if (!h) return oci::INVALID_HANDLE;
     forget(hndlp);
-    delete h;
+    delete h;  // a session still begun is dropped: what was not committed is rolled back
+    return oci::SUCCESS;
+}
+
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, std::size_t xtramem_sz, void**)
+{
+    if (!as<OCIEnv>(parenth, oci::HTYPE_ENV) || !descpp) return oci::INVALID_HANDLE;
+    *descpp = nullptr;
+    if (xtramem_sz != 0 || type != oci::DTYPE_LOB) return oci::INVALID_HANDLE;  // only LOB locators here
+    *descpp = add(new OCILobLocator);
     return oci::SUCCESS;
 }
 
 sword OCIDescriptorFree(void* descp, ub4 type)
 {
+    if (type == oci::DTYPE_LOB) {
+        auto* lob = as<OCILobLocator>(descp, type);
+        if (!lob) return oci::INVALID_HANDLE;
+        forget(lob);
+        delete lob;  // a temporary LOB still in it stays until OCILobFreeTemporary or the session's end
+        return oci::SUCCESS;
+    }
     auto* p = as<OCIParam>(descp, type);
     if (!p || type != oci::DTYPE_PARAM) return oci::INVALID_HANDLE;
     if (auto* st = as<OCIStmt>(p->owner, oci::HTYPE_STMT)) st->params.erase(p);
@@ -724,13 +1021,25 @@ sword OCIDescriptorFree(void* descp, ub4 type)
 
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type)
 {
-    auto* e = as<OCIError>(hndlp, oci::HTYPE_ERROR);
-    if (type != oci::HTYPE_ERROR || !e) return oci::INVALID_HANDLE;
-    if (recordno != 1 || !e->has) return oci::NO_DATA;
-    if (errcodep) *errcodep = e->code;
+    bool has = false;
+    sb4 code = 0;
+    const std::string* text = nullptr;
+    if (type == oci::HTYPE_ERROR) {
+        auto* e = as<OCIError>(hndlp, type);
+        if (!e) return oci::INVALID_HANDLE;
+        has = e->has, code = e->code, text = &e->text;
+    } else if (type == oci::HTYPE_ENV) {
+        auto* e = as<OCIEnv>(hndlp, type);
+        if (!e) return oci::INVALID_HANDLE;
+        has = e->has, code = e->code, text = &e->text;
+    } else {
+        return oci::INVALID_HANDLE;
+    }
+    if (recordno != 1 || !has) return oci::NO_DATA;
+    if (errcodep) *errcodep = code;
     if (bufp && bufsiz > 0) {
-        const std::size_t n = std::min<std::size_t>(e->text.size(), bufsiz - 1);
-        std::memcpy(bufp, e->text.data(), n);
+        const std::size_t n = std::min<std::size_t>(text->size(), bufsiz - 1);
+        std::memcpy(bufp, text->data(), n);
         bufp[n] = 0;
     }
     return oci::SUCCESS;
@@ -751,6 +1060,19 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
         }
         if (attrtype == oci::ATTR_SESSION) {
             if (!(svc->session = as<OCISession>(attributep, oci::HTYPE_SESSION))) return oci::INVALID_HANDLE;
+            return oci::SUCCESS;
+        }
+        if (attrtype == oci::ATTR_CALL_TIMEOUT && clientMajor() >= 18) {
+            std::memcpy(&svc->callTimeoutMs, attributep, sizeof svc->callTimeoutMs);
+            return oci::SUCCESS;
+        }
+        break;
+    }
+    case oci::HTYPE_DEFINE: {
+        auto* d = as<OCIDefine>(trgthndlp, trghndltyp);
+        if (!d) return oci::INVALID_HANDLE;
+        if (attrtype == oci::ATTR_CHARSET_FORM) {
+            std::memcpy(&d->csform, attributep, sizeof d->csform);
             return oci::SUCCESS;
         }
         break;
@@ -820,8 +1142,24 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
             if (sizep) *sizep = static_cast<ub4>(p->column.name.size());
             return oci::SUCCESS;
         }
+        case oci::ATTR_CHARSET_FORM: return put(p->column.csform);
+        case oci::ATTR_TYPE_NAME: case oci::ATTR_SCHEMA_NAME: {
+            // Object types of the stand-in are SYS's.
+            static QByteArray sys("SYS");
+            QByteArray& text = attrtype == oci::ATTR_TYPE_NAME ? p->column.typeName : sys;
+            auto* name = reinterpret_cast<OraText*>(text.data());
+            std::memcpy(attributep, &name, sizeof name);
+            if (sizep) *sizep = static_cast<ub4>(text.size());
+            return oci::SUCCESS;
+        }
         default: break;
         }
+        break;
+    }
+    case oci::HTYPE_SVCCTX: {
+        auto* svc = as<OCISvcCtx>(trgthndlp, trghndltyp);
+        if (!svc) return oci::INVALID_HANDLE;
+        if (attrtype == oci::ATTR_CALL_TIMEOUT && clientMajor() >= 18) return put(svc->callTimeoutMs);
         break;
     }
     case oci::HTYPE_SERVER: {
@@ -869,6 +1207,12 @@ sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode)
     if (!err || !srv) return oci::INVALID_HANDLE;
     clear(err);
     if (mode != oci::DEFAULT || !srv->attached) return fail(err, 24324, QStringLiteral("service handle not initialized"));
+    // Sessions not ended are lost with the connection: the server rolls back their work.
+    for (OCISession* ses : srv->sessions) {
+        ses->sim.reset();
+        ses->server = nullptr;
+    }
+    srv->sessions.clear();
     srv->attached = false;
     srv->driver.reset();
     return oci::SUCCESS;
@@ -890,6 +1234,15 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
         return fail(err, e);
     }
     ses->nls = Nls{};
+    ses->server = svc->server;
+    svc->server->sessions.insert(ses);
+    int days = 0;
+    {
+        const std::lock_guard lock(registry().mutex);
+        const auto it = registry().passwordWarnings.find(ses->user.toUpper());
+        if (it != registry().passwordWarnings.end()) days = it->second;
+    }
+    if (days > 0) return info(err, 28002, QStringLiteral("the password will expire within %1 days").arg(days));
     return oci::SUCCESS;
 }
 
@@ -901,8 +1254,16 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mo
     if (!err || !svc || !ses) return oci::INVALID_HANDLE;
     clear(err);
     if (mode != oci::DEFAULT || !ses->sim) return fail(err, 1012, QStringLiteral("not logged on"));
-    ses->sim->close();  // what was not committed is rolled back
+    // Ending a session commits what is open, as a server does.
+    try {
+        if (ses->sim->inTransaction()) ses->sim->commit();
+    } catch (const db::DbError& e) {
+        return fail(err, e);
+    }
+    ses->sim->close();
     ses->sim.reset();
+    if (auto* srv = as<OCIServer>(ses->server, oci::HTYPE_SERVER)) srv->sessions.erase(ses);
+    ses->server = nullptr;
     return oci::SUCCESS;
 }
 
@@ -913,10 +1274,14 @@ sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* errhp, const 
     auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
     if (!err || !svc || !stmtp) return oci::INVALID_HANDLE;
     clear(err);
-    *stmtp = nullptr;
+    // A failed preparation leaves no statement: what *stmtp holds then is
+    // nothing to release.
+    static char noStatement;
+    *stmtp = reinterpret_cast<OCIStmt*>(&noStatement);
     if (language != oci::NTV_SYNTAX || mode != oci::DEFAULT || key)
         return fail(err, 24301, QStringLiteral("null host specified in thread-safe logon"));
     if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
+    if (const int code = injected("OCIStmtPrepare2")) return injectedFailure(err, code);
     auto* st = add(new OCIStmt);
     st->svc = svc;
     st->text = QString::fromUtf8(reinterpret_cast<const char*>(stmt), static_cast<qsizetype>(stmt_len));
@@ -1017,9 +1382,13 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
         registry().lastStatement = st->text.toStdString();
     }
     if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
-    CallGuard guard(svc->brk);
+    CallGuard guard(svc->brk, svc->callTimeoutMs);
     if (!guard.enter()) return cancelled(err);
     const sword rc = run(svc, st, err, iters, mode);
+    {
+        const std::lock_guard lock(registry().mutex);
+        registry().lastDateFormat = svc->session->nls.dateFormat.toStdString();
+    }
     if (guard.broken()) {
         st->hasResult = false;
         return cancelled(err);
@@ -1037,11 +1406,26 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
         return fail(err, 24391, QStringLiteral("invalid fetch operation under the current scrollable mode"));
     if (!as<OCISvcCtx>(st->svc, oci::HTYPE_SVCCTX)) return fail(err, 3114, QStringLiteral("not connected to ORACLE"));
     if (const sword rc = alive(st->svc, err); rc != oci::SUCCESS) return rc;
-    if (!st->hasResult) return fail(err, 1002, QStringLiteral("fetch out of sequence"));
-    CallGuard guard(st->svc->brk);
-    if (!guard.enter()) return cancelled(err);
-    const Nls& nls = st->svc->session->nls;
+    if (!st->hasResult || st->ended) return fail(err, 1002, QStringLiteral("fetch out of sequence"));
+    if (st->defines.empty() && !st->columns.empty())
+        return fail(err, 24374, QStringLiteral("define not done before fetch or execute and fetch"));
     const std::size_t n = std::min<std::size_t>(nrows, st->rows.size() - st->next);
+    // Rows past those that came with the execution need the server's cursor,
+    // which a commit has closed for a FOR UPDATE query.
+    if (st->lockLost && st->next + n > st->prefetched) return fail(err, 1002, QStringLiteral("fetch out of sequence"));
+    CallGuard guard(st->svc->brk, st->svc->callTimeoutMs);
+    if (!guard.enter()) return cancelled(err);
+    int delay = 0;
+    {
+        const std::lock_guard lock(registry().mutex);
+        delay = registry().fetchDelayMs;
+    }
+    switch (waitInCall(currentCall, std::chrono::milliseconds(delay))) {
+    case Waited::Done: break;
+    case Waited::Broken: return cancelled(err);
+    case Waited::TimedOut: return fail(err, 3156, QStringLiteral("OCI call timed out"));
+    }
+    const Nls& nls = st->svc->session->nls;
     bool truncated = false;
     for (std::size_t r = 0; r < n; ++r) {
         const auto& row = st->rows[st->next + r];
@@ -1058,13 +1442,18 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
                 break;
             case Cell::Inconsistent:
                 return fail(err, 932, QStringLiteral("inconsistent datatypes"));
+            case Cell::FormMismatch:
+                return fail(err, 24806, QStringLiteral("LOB form mismatch"));
             }
         }
     }
     st->next += n;
     st->rowsFetched = static_cast<ub4>(n);
     st->rowCount += static_cast<ub4>(n);
-    if (n < nrows) return oci::NO_DATA;
+    if (n < nrows) {
+        st->ended = true;
+        return oci::NO_DATA;
+    }
     if (truncated) return info(err, 24345, QStringLiteral("A Truncation or null fetch error occurred"));
     return oci::SUCCESS;
 }
@@ -1078,7 +1467,8 @@ sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, ub4 flags, bool commit)
     if (!err || !svc || flags != oci::DEFAULT) return oci::INVALID_HANDLE;
     clear(err);
     if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
-    CallGuard guard(svc->brk);
+    if (const int code = injected(commit ? "OCITransCommit" : "OCITransRollback")) return injectedFailure(err, code);
+    CallGuard guard(svc->brk, svc->callTimeoutMs);
     if (!guard.enter()) return cancelled(err);
     try {
         auto& sim = *svc->session->sim;
@@ -1117,15 +1507,70 @@ sword OCIBreak(void* hndlp, OCIError* errhp)
     return oci::SUCCESS;
 }
 
+// For calls in non-blocking mode, which the stand-in does not have: a
+// break sent between calls stays for the next one.
 sword OCIReset(void* hndlp, OCIError* errhp)
 {
     auto* svc = as<OCISvcCtx>(hndlp, oci::HTYPE_SVCCTX);
     auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
     if (!svc || !err) return oci::INVALID_HANDLE;
     clear(err);
-    const std::lock_guard lock(svc->brk.mutex);
-    svc->brk.pending = false;
-    svc->brk.broken = false;
+    return oci::SUCCESS;
+}
+
+sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub2, ub1 csfrm, ub1 lobtype,
+                            boolean, ub2 duration)
+{
+    auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
+    auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
+    auto* lob = as<OCILobLocator>(locp, oci::DTYPE_LOB);
+    if (!err || !svc || !lob) return oci::INVALID_HANDLE;
+    clear(err);
+    if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
+    if (lobtype != oci::TEMP_CLOB || csfrm != oci::SQLCS_IMPLICIT || duration != oci::DURATION_SESSION)
+        return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
+    if (lob->temporary) return fail(err, 22275, QStringLiteral("invalid LOB locator specified"));
+    lob->temporary = true;
+    lob->data.clear();
+    const std::lock_guard lock(registry().mutex);
+    ++registry().temporaries;
+    return oci::SUCCESS;
+}
+
+sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byte_amtp, oraub8* char_amtp,
+                   oraub8 offset, void* bufp, oraub8 buflen, ub1 piece, void* ctxp, OCICallbackLobWrite2 cbfp, ub2,
+                   ub1 csfrm)
+{
+    auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
+    auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
+    auto* lob = as<OCILobLocator>(locp, oci::DTYPE_LOB);
+    if (!err || !svc || !lob || !byte_amtp) return oci::INVALID_HANDLE;
+    clear(err);
+    if (const sword rc = alive(svc, err); rc != oci::SUCCESS) return rc;
+    if (!lob->temporary) return fail(err, 22275, QStringLiteral("invalid LOB locator specified"));
+    // Only the one-piece form, with the amount in bytes.
+    if (piece != oci::ONE_PIECE || ctxp || cbfp || csfrm != oci::SQLCS_IMPLICIT || (char_amtp && *char_amtp != 0)
+        || *byte_amtp != buflen || !bufp)
+        return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
+    if (offset < 1 || offset > static_cast<oraub8>(lob->data.size()) + 1)
+        return fail(err, 22923, QStringLiteral("amount of data specified in streaming LOB write is 0"));
+    const QByteArray bytes(static_cast<const char*>(bufp), static_cast<qsizetype>(buflen));
+    lob->data = lob->data.left(static_cast<qsizetype>(offset - 1)) + bytes;
+    return oci::SUCCESS;
+}
+
+sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
+{
+    auto* err = as<OCIError>(errhp, oci::HTYPE_ERROR);
+    auto* svc = as<OCISvcCtx>(svchp, oci::HTYPE_SVCCTX);
+    auto* lob = as<OCILobLocator>(locp, oci::DTYPE_LOB);
+    if (!err || !svc || !lob) return oci::INVALID_HANDLE;
+    clear(err);
+    if (!lob->temporary) return fail(err, 22275, QStringLiteral("invalid LOB locator specified"));
+    lob->temporary = false;
+    lob->data.clear();
+    const std::lock_guard lock(registry().mutex);
+    --registry().temporaries;
     return oci::SUCCESS;
 }
 
