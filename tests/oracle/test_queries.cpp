@@ -274,6 +274,10 @@ TEST_F(OracleQuery, TheSessionKeepsTheClientsDateFormat)
     const auto s = logon();
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
     EXPECT_EQ(dateFormat(), QStringLiteral("DD-MON-RR"));
+    // a date literal as SQL*Plus reads it with the client's defaults
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp where hiredate > '01-JUN-81'")), QStringLiteral("9"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp where hiredate > '1981-06-01'")), QStringLiteral("9"));
 }
 
 }  // namespace

@@ -752,6 +752,7 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
 
     const bool autocommit = (mode & oci::COMMIT_ON_SUCCESS) != 0;
     connectionDropped = false;
+    std::vector<db::BoundParam> none;
     try {
         if (const auto m = alter.match(st->text); m.hasMatch()) {
             const QString name = m.captured(1).toUpper();
@@ -759,6 +760,7 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
                 if (m.captured(2).size() != 2) return fail(err, 12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
                 ses.nls.decimal = m.captured(2)[0];
             } else if (name == u"NLS_DATE_FORMAT") {
+                sim.execute(st->text, none, db::ExecOptions{});  // the instance reads date texts in it
                 ses.nls.dateFormat = m.captured(2);
             }
             return oci::SUCCESS;
