@@ -79,6 +79,10 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    // No menu of bars: the launch bar shows exactly while "Show Toolbar(&T)"
+    // is ticked, and only that entry toggles it.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

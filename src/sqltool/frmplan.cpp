@@ -42,16 +42,6 @@ namespace sirol::sqltool {
 
 namespace {
 
-constexpr char kSchemaList[] = "select username from sys.all_users order by 1";
-constexpr char kPlanTableCheck[] = "select tname from tab where tname = 'PLAN_TABLE'";
-constexpr char kCreatePlanTable[] =
-    "create table PLAN_TABLE (statement_id varchar2(30),timestamp date,remarks varchar2(80),operation varchar2(30),"
-    "options varchar2(30),object_node varchar2(128),object_owner varchar2(30),object_name varchar2(30),"
-    "object_instance numeric,object_type varchar2(30),optimizer varchar2(255),search_columns number,id numeric,"
-    "parent_id numeric,position numeric,cost numeric,cardinality numeric,bytes numeric,other_tag varchar2(255),"
-    "partition_start varchar2(255),partition_stop varchar2(255),partition_id numeric,other long,"
-    "distribution varchar2(30))";
-
 const QString kResultCaption = QStringLiteral("Result Data [ Time ]");
 
 db::Connection& plan_conn()
@@ -502,12 +492,7 @@ void frmplan::Form_Load()
     conn_service = shell::ucase(login.service);
     cmschema->setEditText(conn_user);
 
-    rs.open(QString::fromLatin1(kSchemaList), conn);
-    while (!rs.eof()) {
-        cmschema->addItem(rs.value(0).toString());
-        rs.moveNext();
-    }
-    rs.close();
+    cmschema->addItems(read_schema_list(conn, rs));
     cmschema->setEditText(conn_user);
 
     KeyedTree& t = tree();
@@ -515,9 +500,7 @@ void frmplan::Form_Load()
     add_reference_nodes(t);
     addSchemaCategories();
 
-    rs.open(QString::fromLatin1(kPlanTableCheck), conn);
-    if (rs.eof()) conn.execute(QString::fromLatin1(kCreatePlanTable));
-    rs.close();
+    ensure_plan_table(conn, rs);
 }
 
 // ---- schema object tree ----

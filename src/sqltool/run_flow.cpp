@@ -11,6 +11,16 @@ namespace sirol::sqltool {
 
 namespace {
 
+constexpr char kSchemaList[] = "select username from sys.all_users order by 1";
+constexpr char kPlanTableCheck[] = "select tname from tab where tname = 'PLAN_TABLE'";
+constexpr char kCreatePlanTable[] =
+    "create table PLAN_TABLE (statement_id varchar2(30),timestamp date,remarks varchar2(80),operation varchar2(30),"
+    "options varchar2(30),object_node varchar2(128),object_owner varchar2(30),object_name varchar2(30),"
+    "object_instance numeric,object_type varchar2(30),optimizer varchar2(255),search_columns number,id numeric,"
+    "parent_id numeric,position numeric,cost numeric,cardinality numeric,bytes numeric,other_tag varchar2(255),"
+    "partition_start varchar2(255),partition_stop varchar2(255),partition_id numeric,other long,"
+    "distribution varchar2(30))";
+
 QString description(const std::exception& e)
 {
     if (auto* d = dynamic_cast<const db::DbError*>(&e)) return d->description();
@@ -19,6 +29,26 @@ QString description(const std::exception& e)
 }
 
 }  // namespace
+
+QStringList read_schema_list(db::Connection& conn, db::Recordset& rs)
+{
+    QStringList names;
+    rs.open(QString::fromLatin1(kSchemaList), conn);
+    while (!rs.eof()) {
+        names << rs.value(0).toString();
+        rs.moveNext();
+    }
+    rs.close();
+    return names;
+}
+
+void ensure_plan_table(db::Connection& conn, db::Recordset& rs)
+{
+    rs.open(QString::fromLatin1(kPlanTableCheck), conn);
+    const bool missing = rs.eof();
+    rs.close();
+    if (missing) conn.execute(QString::fromLatin1(kCreatePlanTable));
+}
 
 RunOutcome run_text(const QString& text, db::Connection& conn, db::Recordset& rs, const QString& rowLimitText,
                     bool& inTransaction, ResultGrid& grid)

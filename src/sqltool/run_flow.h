@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "sqltool/plan_tree.h"
 
@@ -17,6 +18,16 @@ class Recordset;
 namespace sirol::sqltool {
 
 class ResultGrid;
+
+// ---- opening work ----
+
+// The schemas for the schema box, in the server's order. Throws DbError.
+QStringList read_schema_list(db::Connection& conn, db::Recordset& rs);
+// Creates PLAN_TABLE in the login schema when the user owns none. Throws
+// DbError (a user who may not create it).
+void ensure_plan_table(db::Connection& conn, db::Recordset& rs);
+
+// ---- run ----
 
 struct RunOutcome {
     enum class Kind { Rows, Statement, Failed };
@@ -33,6 +44,8 @@ struct RunOutcome {
 // its description, rs closed, and what was done before it kept.
 RunOutcome run_text(const QString& text, db::Connection& conn, db::Recordset& rs, const QString& rowLimitText,
                     bool& inTransaction, ResultGrid& grid);
+
+// ---- explain ----
 
 // Explains the text into the plan table and reads the plan back, root
 // first. Throws DbError; rs is closed either way.

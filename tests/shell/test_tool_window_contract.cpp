@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "common/db/error.h"
 #include "platform/settings.h"
@@ -282,4 +283,22 @@ TEST_F(ToolWindowContract, AboutThroughTheHelpMenuStaysLoadedAfterOkAndGoesWithI
     answer(false);
     entry("mnuHelpAbout");
     EXPECT_FALSE(first.isNull());
+}
+
+TEST_F(ToolWindowContract, ARightClickOnTheBarsOffersNoMenuThatHidesThem)
+{
+    main_->Timer1_Timer();
+    QWindow* window = main_->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (QToolBar* bar : {main_->launchBar()}) {
+        const QPoint at = bar->mapTo(main_, QPoint(bar->width() - 4, bar->height() / 2));
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        QApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, nullptr);
+        if (popup) popup->close();
+    }
+    auto* toggle = main_->findChild<QAction*>(QStringLiteral("mnuViewToolbar"));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(main_->launchBar()->isVisible());
 }
