@@ -1,8 +1,9 @@
 // Cursors of the demo instance: SQLite rows read as Oracle values.
 #include "sim/cursor.h"
 
+#include <optional>
+
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -23,17 +24,29 @@ bool isDateType(const char* declared)
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
 }
 
-Value dateOrText(const QString& s, bool dateColumn, bool expression)
+// The digits at s[at, at + n) as a number, or -1 when any is not a digit.
+int digits(const unsigned char* s, int at, int n)
 {
-    static const QRegularExpression dateForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
-    if (dateColumn || expression) {
-        if (dateForm.match(s).hasMatch()) {
-            const QDateTime dt = s.size() == 10 ? QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0))
-                                                : QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (dt.isValid()) return Value::date(dt);
-        }
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
     }
-    return Value::text(s);
+    return v;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", as the instance stores dates, read
+// straight from the column's bytes; an invalid date stays text.
+std::optional<Value> storedDate(const unsigned char* s, int n)
+{
+    if ((n != 10 && n != 19) || s[4] != '-' || s[7] != '-') return std::nullopt;
+    const QDate day(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    if (!day.isValid() || digits(s, 0, 4) < 0) return std::nullopt;
+    if (n == 10) return Value::date(day, QTime(0, 0));
+    if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
+    const int h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
+    if (h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec)) return std::nullopt;
+    return Value::date(day, QTime(h, m, sec));
 }
 
 // Streams rows: each fetch() is one sqlite3_step.
@@ -88,10 +101,12 @@ public:
         case SQLITE_INTEGER: return Value::number(QString::number(sqlite3_column_int64(st_, index)));
         case SQLITE_FLOAT: return Value::number(formatNumber(sqlite3_column_double(st_, index)));
         case SQLITE_TEXT: {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, index)),
-                                                sqlite3_column_bytes(st_, index));
-            if (s.isEmpty()) return {};  // Oracle has no empty strings
-            return dateOrText(s, dateColumn_[i], expression_[i]);
+            const unsigned char* text = sqlite3_column_text(st_, index);
+            const int bytes = sqlite3_column_bytes(st_, index);
+            if (bytes == 0) return {};  // Oracle has no empty strings
+            if (dateColumn_[i] || expression_[i])
+                if (std::optional<Value> date = storedDate(text, bytes)) return *std::move(date);
+            return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes));
         }
         case SQLITE_BLOB: {
             const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st_, index)), sqlite3_column_bytes(st_, index));

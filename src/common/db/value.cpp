@@ -44,13 +44,37 @@ Value Value::number(long long n)
     return v;
 }
 
-Value Value::date(const QDateTime& dt)
+Value Value::date(const QDateTime& dt) { return date(dt.date(), dt.time()); }
+
+Value Value::date(QDate day, QTime time)
 {
     Value v;
     v.kind_ = Kind::Date;
-    v.date_ = dt;
+    v.day_ = day;
+    v.time_ = time;
     return v;
 }
+
+namespace {
+
+// Appends n as exactly `width` digits (years past 9999 keep every digit).
+void appendDigits(QString& out, int n, int width)
+{
+    if (n < 0) {
+        out += u'-';
+        n = -n;
+    }
+    char buf[12];
+    int len = 0;
+    do {
+        buf[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = len; i < width; ++i) out += u'0';
+    while (len > 0) out += QLatin1Char(buf[--len]);
+}
+
+}  // namespace
 
 QString Value::toString() const
 {
@@ -58,9 +82,25 @@ QString Value::toString() const
     case Kind::Null: return {};
     case Kind::Text:
     case Kind::Number: return text_;
-    case Kind::Date:
-        return date_.time() == QTime(0, 0) ? date_.toString(QStringLiteral("yyyy-MM-dd"))
-                                           : date_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case Kind::Date: {
+        if (!day_.isValid()) return {};
+        QString out;
+        out.reserve(19);
+        appendDigits(out, day_.year(), 4);
+        out += u'-';
+        appendDigits(out, day_.month(), 2);
+        out += u'-';
+        appendDigits(out, day_.day(), 2);
+        if (time_.isValid() && time_ != QTime(0, 0)) {
+            out += u' ';
+            appendDigits(out, time_.hour(), 2);
+            out += u':';
+            appendDigits(out, time_.minute(), 2);
+            out += u':';
+            appendDigits(out, time_.second(), 2);
+        }
+        return out;
+    }
     }
     return {};
 }
@@ -87,7 +127,7 @@ long long Value::toLongLong() const
 
 QDateTime Value::toDateTime() const
 {
-    return kind_ == Kind::Date ? date_ : QDateTime();
+    return kind_ == Kind::Date ? QDateTime(day_, time_) : QDateTime();
 }
 
 bool Value::operator==(const Value& o) const
@@ -97,7 +137,7 @@ bool Value::operator==(const Value& o) const
     case Kind::Null: return true;
     case Kind::Text: return text_ == o.text_;
     case Kind::Number: return text_ == o.text_ || number_ == o.number_;
-    case Kind::Date: return date_ == o.date_;
+    case Kind::Date: return day_ == o.day_ && time_ == o.time_;
     }
     return false;
 }

@@ -19,6 +19,8 @@ public:
     static Value number(double d);
     static Value number(long long n);
     static Value date(const QDateTime& dt);
+    // A date from its parts, as drivers read them: no time zone is consulted.
+    static Value date(QDate day, QTime time);
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
@@ -37,7 +39,10 @@ private:
     Kind kind_ = Kind::Null;
     QString text_;
     double number_ = 0.0;
-    QDateTime date_;
+    // Kept as wall-clock parts: a local QDateTime costs a time-zone lookup
+    // per value, which a fetch of many rows would pay for nothing.
+    QDate day_;
+    QTime time_;
 };
 
 }  // namespace sirol::db
