@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "sim/constraints.h"
 #include "sim/dialect.h"
 #include "sim/dictionary.h"
 #include "sim/session.h"
@@ -121,7 +122,12 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
         return DbError::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
 
     static const QRegularExpression oracle(QStringLiteral("^ORA-(\\d{5}): "));
-    if (const auto m = oracle.match(message); m.hasMatch()) return DbError(message, m.captured(1).toInt());
+    if (const auto m = oracle.match(message); m.hasMatch()) {
+        QString text = message;
+        // a type limit names the column; the table is the statement's target
+        text.replace(columnPlaceholder(), QStringLiteral("\"%1\".\"%2\".").arg(c.ownerOf(c.writeDatabase), c.writeTable.toUpper()));
+        return DbError(text, m.captured(1).toInt());
+    }
 
     auto match = [&](const char* pattern) {
         return QRegularExpression(QLatin1String(pattern)).match(message);
@@ -147,7 +153,7 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
                        : DbError::ora(1400, QStringLiteral("cannot insert NULL into (%1)").arg(path));
         }
         if (auto m = match("^CHECK constraint failed: (.+)$"); m.hasMatch())
-            return DbError::ora(2290, QStringLiteral("check constraint (%1.%2) violated").arg(c.user, m.captured(1).toUpper()));
+            return DbError::ora(2290, QStringLiteral("check constraint (%1.%2) violated").arg(c.ownerOf(c.writeDatabase), m.captured(1).toUpper()));
     }
     if (match("^no such (table|view): ").hasMatch())
         return DbError::ora(942, QStringLiteral("table or view does not exist"));

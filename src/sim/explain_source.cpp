@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/binds.h"
 #include "sim/catalog.h"
+#include "sim/dialect_rules.h"
 #include "sim/errors.h"
 #include "sim/explain.h"
 #include "sim/session.h"
@@ -153,10 +155,19 @@ void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
     const int markers = sqlite3_bind_parameter_count(st);
     for (int i = 0; i < markers && i < static_cast<int>(params.size()); ++i) bind(st, i + 1, params[static_cast<size_t>(i)]);
     std::vector<QueryPlanStep> steps;
+    // DML also searches the tables whose foreign keys it must check; Oracle
+    // does that inside the statement, not as plan steps.
+    QSet<QString> mentioned;
+    if (inner.kind == StatementKind::Dml)
+        for (const Token& k : tokenize(inner.sql))
+            if (k.kind == TokenKind::Word || k.kind == TokenKind::Quoted) mentioned.insert(unquoted(k).toUpper());
+    static const QRegularExpression access(QStringLiteral("^(?:SCAN|SEARCH) (\\S+)"));
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        steps.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
-                         QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))});
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        if (const auto m = access.match(detail); m.hasMatch() && !mentioned.isEmpty() && !mentioned.contains(m.captured(1).toUpper())) continue;
+        steps.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), detail});
+    }
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(c.db));
         sqlite3_finalize(st);

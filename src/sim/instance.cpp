@@ -168,6 +168,8 @@ void Instance::create()
         "CREATE TABLE IF NOT EXISTS TRIGGERS (OWNER TEXT, TRIGGER_NAME TEXT, TRIGGER_TYPE TEXT, TRIGGERING_EVENT TEXT, "
         "TABLE_OWNER TEXT, TABLE_NAME TEXT, TRIGGER_BODY TEXT, SOURCE TEXT, CREATED DATE, PRIMARY KEY (OWNER, TRIGGER_NAME))");
     storage::installStorage(dictionary.get(), seed_.service);
+    // Instance-wide numbers: SYS_C constraint names, ...
+    dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema
@@ -202,7 +204,7 @@ void Instance::create()
         const QStringList before = splitScript(old->sql);
         QStringList added;
         for (const QString& statement : splitScript(u.sql))
-            if (!before.contains(statement)) added << statement;
+            if (!before.contains(statement)) added << seedAmendment(statement);
         if (!added.isEmpty()) work.emplace_back(&u, added);
     }
     for (const auto& [u, statements] : work) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "common/db/error.h"
+#include "sim/dialect.h"
 
 namespace sirol::sim {
 
@@ -153,7 +154,22 @@ QString defaultSeedText()
     QString text = secondDefaultSeed();
     text.replace(QStringLiteral("password = MANAGER\n"), QStringLiteral("password = manager\n"));
     text.replace(QStringLiteral("password = TIGER\n"), QStringLiteral("password = tiger\n"));
+    // EMP.DEPTNO references DEPT, as in the standard SCOTT schema
+    text.replace(QStringLiteral("  DEPTNO NUMBER(2));\nCREATE INDEX EMP_DEPTNO_IX"),
+                 QStringLiteral("  DEPTNO NUMBER(2) CONSTRAINT FK_DEPTNO REFERENCES DEPT);\nCREATE INDEX EMP_DEPTNO_IX"));
     return text + accountsSeed();
+}
+
+QString seedAmendment(const QString& statement)
+{
+    // what an instance seeded before a statement changed runs in its place
+    static const QString emp = [] {
+        for (const QString& st : splitScript(defaultSeedText()))
+            if (st.startsWith(QStringLiteral("CREATE TABLE EMP "))) return st;
+        return QString();
+    }();
+    if (statement == emp) return QStringLiteral("ALTER TABLE EMP ADD CONSTRAINT FK_DEPTNO FOREIGN KEY (DEPTNO) REFERENCES DEPT");
+    return statement;
 }
 
 QString withPasswordsOf(const QString& text, const Seed& seed)

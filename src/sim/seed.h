@@ -28,6 +28,10 @@ QString defaultSeedText();
 // holds one gets the current text, keeping its passwords, and the
 // statements added since.
 std::vector<QString> earlierDefaultSeedTexts();
+// The statement an instance seeded by an earlier default runs for one of
+// the current default's that it lacks: the statement, or what gives an
+// existing schema the same (an ALTER for a changed CREATE).
+QString seedAmendment(const QString& statement);
 // The text with each user's password as the seed gives it to that user.
 QString withPasswordsOf(const QString& text, const Seed& seed);
 

@@ -21,6 +21,7 @@
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
 #include "sim/storage_views.h"
+#include "sim/table_ddl.h"
 
 namespace sirol::sim {
 
@@ -103,6 +104,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerTextFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
     registerSequenceFunctions(c);
+    enableConstraints(c);
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
@@ -221,7 +223,11 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
-    const Translation tr = translate(sql, c.context());
+    if (isAlterTable(sql)) {
+        commit();  // DDL
+        if (alterTable(c, sql)) return {};
+    }
+    Translation tr = translate(sql, c.context());
     if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
@@ -233,7 +239,10 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         commit();
         runCatalog(tr.catalog);
         return {};
-    case StatementKind::Ddl: commit(); break;  // Oracle ends the transaction before DDL
+    case StatementKind::Ddl:  // Oracle ends the transaction before DDL
+        commit();
+        keepConstraints(c, sql, tr);
+        break;
     case StatementKind::Query:
     case StatementKind::Dml: break;
     }
@@ -310,6 +319,11 @@ ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundPar
     if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(st) > 0)) {
         result.cursor = openCursor(conn_, st, rc == SQLITE_ROW);
         return result;
+    }
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        sqlite3_finalize(st);
+        syncTransaction();
+        throw foreignKeyError(c, text, params);
     }
     if (rc != SQLITE_DONE) throw fail(rc);
     result.rowsAffected = tr.kind == StatementKind::Dml ? sqlite3_changes64(c.db) : -1;

@@ -110,7 +110,7 @@ TEST_F(OracleCall, ABegunTransactionWaitsForCommitOrRollback)
     EXPECT_EQ(scalar(*b, count), QStringLiteral("5"));
 
     a->begin();
-    run(*a, QStringLiteral("delete from dept"));
+    run(*a, QStringLiteral("delete from dept where deptno not in (select deptno from emp)"));
     a->close();  // what was not committed goes
     EXPECT_EQ(scalar(*b, count), QStringLiteral("5"));
 }

@@ -107,6 +107,8 @@ TEST_F(SimInstance, FolderOfAnEarlierDefaultSeedGetsTheNewObjectsAndKeepsItsPass
     expected.replace(QStringLiteral("password = manager\n"), QStringLiteral("password = MANAGER\n"));
     EXPECT_EQ(readAll(folder + QStringLiteral("/seed.ini")), expected);
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    EXPECT_EQ(errorOf(*s, QStringLiteral("delete from dept where deptno = 10")),
+              QStringLiteral("ORA-02292: integrity constraint (SCOTT.FK_DEPTNO) violated - child record found"));
 }
 
 TEST_F(SimInstance, LostOrEmptyDictionaryNeverCostsASchema)

@@ -74,7 +74,7 @@ TEST_F(SimSchemaTree, NewObjectsShowUpInTheirCategories)
     run(*system, QStringLiteral("create public synonym proj for scott.projects"));
     const std::pair<const char*, QStringList> cases[] = {
         {"select index_name, uniqueness from all_indexes where table_name = 'PROJECTS' order by 1",
-         {"PK_PROJECTS|UNIQUE", "PROJECTS_STARTED_UX|UNIQUE", "SYS_C0000011|UNIQUE"}},
+         {"PK_PROJECTS|UNIQUE", "PROJECTS_STARTED_UX|UNIQUE", "SYS_C0000002|UNIQUE"}},
         {"select column_name from all_ind_columns where index_name = 'PROJECTS_STARTED_UX' order by column_position",
          {"STARTED", "CODE"}},
         {"select column_name || ' ' || data_type || ' ' || nullable from all_tab_columns where table_name = 'PROJECTS' order by column_id",

@@ -78,7 +78,7 @@ TEST_F(SimTransaction, CommitAndRollbackStatementsEndTheTransaction)
     EXPECT_FALSE(a->inTransaction());
     EXPECT_EQ(count(*b), QStringLiteral("5"));
     a->begin();
-    run(*a, QStringLiteral("delete from dept"));
+    run(*a, QStringLiteral("delete from dept where deptno not in (select deptno from emp)"));
     run(*a, QStringLiteral("ROLLBACK WORK"));
     EXPECT_FALSE(a->inTransaction());
     EXPECT_EQ(count(*a), QStringLiteral("5"));
