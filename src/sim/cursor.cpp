@@ -9,6 +9,7 @@
 
 #include "sim/errors.h"
 #include "sim/functions.h"
+#include "sim/perf_model.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -64,7 +65,11 @@ public:
         }
         if (done_) sqlite3_reset(st_);
     }
-    ~SimCursor() override { sqlite3_finalize(st_); }
+    ~SimCursor() override
+    {
+        sqlite3_finalize(st_);
+        if (conn_->perf) conn_->perf->rowsRead(conn_->sid, rows_);
+    }
 
     int columnCount() const override { return static_cast<int>(names_.size()); }
     QString columnName(int index) const override
@@ -81,7 +86,10 @@ public:
             return true;
         }
         const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return onRow_ = true;
+        if (rc == SQLITE_ROW) {
+            ++rows_;
+            return onRow_ = true;
+        }
         onRow_ = false;
         done_ = true;
         if (rc == SQLITE_DONE) {
@@ -119,6 +127,7 @@ public:
 private:
     std::shared_ptr<Connection> conn_;
     sqlite3_stmt* st_;
+    long long rows_ = 0;
     bool pending_;
     bool done_;
     bool onRow_ = false;

@@ -248,6 +248,10 @@ Seed parseSeed(const QString& text)
         const QString value = t.mid(eq + 1).trimmed();
         if (inInstance && key == u"service") {
             seed.service = value.toUpper();
+        } else if (inInstance && key == u"shared_pool_size") {
+            bool ok = false;
+            seed.sharedPoolSize = value.toLongLong(&ok);
+            if (!ok || seed.sharedPoolSize < 0) malformed(no, QStringLiteral("shared_pool_size takes a number of bytes"));
         } else if (user && key == u"password") {
             user->password = value;
         } else if (user && key == u"dba") {

@@ -18,6 +18,7 @@ struct SeedUser {
 
 struct Seed {
     QString service;
+    long long sharedPoolSize = 48LL * 1024 * 1024;  // bytes; 0: automatic memory management
     std::vector<SeedUser> users;
     const SeedUser* find(const QString& user) const;  // case-insensitive
 };

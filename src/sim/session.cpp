@@ -16,6 +16,8 @@
 #include "sim/functions.h"
 #include "sim/functions_sequences.h"
 #include "sim/instance.h"
+#include "sim/perf_model.h"
+#include "sim/perf_views.h"
 #include "sim/plsql.h"
 #include "sim/session_statements.h"
 #include "sim/savepoint.h"
@@ -58,6 +60,34 @@ int progress(void* p)
     const auto* c = static_cast<const Connection*>(p);
     return c->deadline && std::chrono::steady_clock::now() > *c->deadline ? 1 : 0;
 }
+
+PerfSettings perfSettings(const Seed& seed)
+{
+    PerfSettings p;
+    p.sharedPoolParameter = seed.sharedPoolSize;
+    p.instanceName = seed.service;
+    for (const SeedUser& u : seed.users)
+        if (!u.dba) p.workloadUsers << u.name;
+    return p;
+}
+
+// The performance figures of one call: the workload catches up first, and
+// the statement counts as parsed and executed.
+struct PerfCall {
+    PerfCall(Connection& c, const QString& sql) : c(c)
+    {
+        if (!c.perf) return;
+        c.perf->beginCall(c.sid);
+        c.perf->statement(c.sid, sql);
+    }
+    ~PerfCall()
+    {
+        if (c.perf) c.perf->endCall(c.sid);
+    }
+    PerfCall(const PerfCall&) = delete;
+    PerfCall& operator=(const PerfCall&) = delete;
+    Connection& c;
+};
 
 }  // namespace
 
@@ -125,6 +155,9 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
                             "AND SYNONYM_NAME NOT IN (SELECT SYNONYM_NAME FROM SYS.SYNONYMS WHERE OWNER = ?)"),
              {user.name, user.name}))
         synonymView(syn[0], syn[1], syn[2]);
+    c.perf = PerfModel::forFolder(instance.folder(), perfSettings(instance.seed()));
+    c.sid = c.perf->openSession(user.name, QStringLiteral("sirol@demo")).sid;
+    registerPerfViews(c.db, c.perf, c.sid, c.dba);
     sqlite3_progress_handler(c.db, 1000, progress, &c);
     installAuthorizer(c);
     c.guarded = true;
@@ -178,6 +211,7 @@ void SimSession::commit()
     if (!inTransaction_) return;
     plain("COMMIT");
     inTransaction_ = false;
+    if (conn_->perf) conn_->perf->transaction(conn_->sid, false);
 }
 
 void SimSession::rollback()
@@ -185,6 +219,7 @@ void SimSession::rollback()
     if (!inTransaction_) return;
     plain("ROLLBACK");
     inTransaction_ = false;
+    if (conn_->perf) conn_->perf->transaction(conn_->sid, false);
 }
 
 void SimSession::close()
@@ -194,6 +229,7 @@ void SimSession::close()
         inTransaction_ = false;
         sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    if (conn_->perf) conn_->perf->closeSession(conn_->sid);
     conn_.reset();  // the handle closes once the last cursor is gone
 }
 
@@ -205,6 +241,7 @@ ExecResult SimSession::run(const QString& oracleSql, std::vector<BoundParam>& pa
 ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
 {
     Connection& c = connection();
+    const PerfCall call(c, sql);
     if (options.type == db::CommandType::StoredProcedure) {
         // Oracle runs it as BEGIN name(:1, ...); END;
         const ProcedureHandler handler = findProcedure(sql);
@@ -246,7 +283,14 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     case StatementKind::Query:
     case StatementKind::Dml: break;
     }
-    if (tr.followUps.isEmpty()) return runTranslated(tr, params, options.timeoutSeconds);
+    if (tr.followUps.isEmpty()) {
+        ExecResult result = runTranslated(tr, params, options.timeoutSeconds);
+        if (tr.kind == StatementKind::Dml && result.rowsAffected > 0 && c.perf) {
+            c.perf->rowsChanged(c.sid, result.rowsAffected);
+            if (inTransaction_) c.perf->transaction(c.sid, true);
+        }
+        return result;
+    }
     // One Oracle statement done as several SQLite ones: all or nothing.
     plain("SAVEPOINT oracle_ddl");
     try {

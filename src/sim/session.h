@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace sirol::sim {
 
 class Catalog;
+class PerfModel;
 class Instance;
 struct SeedUser;
 
@@ -28,6 +29,8 @@ struct Connection {
     sqlite3* db = nullptr;
     QString user;
     bool dba = false;
+    std::shared_ptr<PerfModel> perf;  // the instance's performance figures, and this session in them
+    int sid = 0;
     bool guarded = false;  // user statements: the authorizer applies
     bool denied = false;   // the authorizer refused the statement
     bool hidden = false;   // it reached a schema the statement did not name
