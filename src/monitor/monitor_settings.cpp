@@ -80,8 +80,11 @@ bool applyMonitorDefaults(SettingsStore& store, const QString& defaultFolder)
 
 void makeReportFolder(const QString& folder)
 {
-    // The parent first, then the folder, each only where it is missing.
-    for (const QString& dir : {QFileInfo(folder).absolutePath(), folder})
+    // The parent first, then the folder, each only where it is missing; the
+    // documents folder they stand in is made too when a system has none.
+    const QString parent = QFileInfo(folder).absolutePath();
+    QDir().mkpath(QFileInfo(parent).absolutePath());
+    for (const QString& dir : {parent, folder})
         if (!QDir(dir).exists() && !QDir().mkdir(dir))
             throw Error(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(dir)));
 }
