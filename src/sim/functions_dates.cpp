@@ -183,6 +183,23 @@ void singleFinal(sqlite3_context* ctx)
     *kept = nullptr;
 }
 
+// ORA_ROWKEY (values...): a row's key on a hierarchical path; ORA_NOLOOP
+// (path, key, nocycle): whether the row may join the path, ORA-01436 for a
+// row met again unless NOCYCLE.
+void fnRowKey(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    QString key(QChar(0x1f));
+    for (int i = 0; i < argc; ++i) key += textOf(argv[i]) + QChar(0x1f);
+    resultText(ctx, key + QChar(0x1e));
+}
+
+void fnNoLoop(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (!textOf(argv[0]).contains(textOf(argv[1]))) return sqlite3_result_int(ctx, 1);
+    if (sqlite3_value_int(argv[2])) return sqlite3_result_int(ctx, 0);
+    resultError(ctx, 1436, "CONNECT BY loop in user data");
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn)
@@ -198,6 +215,8 @@ void registerDateFunctions(Connection& c, const QString& service)
     add(c.db, "ORA_SUB", 2, fnSub);
     add(c.db, "NEXT_DAY", 2, fnNextDay);
     add(c.db, "ORA_EXTRACT", 2, fnExtract);
+    add(c.db, "ORA_ROWKEY", -1, fnRowKey);
+    add(c.db, "ORA_NOLOOP", 3, fnNoLoop);
     sqlite3_create_function_v2(c.db, "ORA_SINGLE", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr);
     // one record per form, each freed with its function
     for (int n = 2; n <= 3; ++n)

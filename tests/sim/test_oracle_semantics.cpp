@@ -152,6 +152,46 @@ TEST_F(SimOracleSemantics, DecimalsHaveNoBinaryDrift)
     });
 }
 
+TEST_F(SimOracleSemantics, HierarchicalQueries)
+{
+    check({
+        {"select ename from emp start with mgr is null connect by prior empno = mgr order siblings by ename",
+         "KING ; BLAKE ; ALLEN ; JAMES ; MARTIN ; TURNER ; WARD ; CLARK ; MILLER ; JONES ; FORD ; SMITH ; SCOTT ; ADAMS"},
+        {"select lpad(' ', 2 * (level - 1)) || ename, sys_connect_by_path(ename, '/') from emp e where ename = 'ADAMS' "
+         "start with e.mgr is null connect by e.mgr = prior e.empno",
+         "      ADAMS|/KING/JONES/SCOTT/ADAMS"},
+        {"select level, count(*) from emp start with mgr is null connect by prior empno = mgr group by level order by 1",
+         "1|1 ; 2|3 ; 3|8 ; 4|2"},
+        {"select level from dual connect by level <= 3", "1 ; 2 ; 3"},
+        {"select ename, connect_by_root ename from emp where ename = 'ADAMS' start with mgr = 7839 connect by prior empno = mgr",
+         "ADAMS|JONES"},
+        {"select count(*) from emp where connect_by_isleaf = 1 start with mgr is null connect by prior empno = mgr", "8"},
+        {"select id from (select 1 id, 2 parent from dual union all select 2, 1 from dual) t start with id = 1 connect by prior id = parent",
+         "ORA-01436: CONNECT BY loop in user data"},
+        {"select id from (select 1 id, 2 parent from dual union all select 2, 1 from dual) t "
+         "start with id = 1 connect by nocycle prior id = parent",
+         "1 ; 2"},
+        {"select empno, ename from emp where ename = 'KING' start with mgr is null connect by prior empno = mgr", "7839|KING"},
+    });
+}
+
+TEST_F(SimOracleSemantics, RollupCubeAndGroupingSets)
+{
+    check({
+        {"select deptno, job, sum(sal) from emp group by rollup(deptno, job) order by deptno, job",
+         "10|CLERK|1300 ; 10|MANAGER|2450 ; 10|PRESIDENT|5000 ; 10|<null>|8750 ; 20|ANALYST|6000 ; 20|CLERK|1900 ; "
+         "20|MANAGER|2975 ; 20|<null>|10875 ; 30|CLERK|950 ; 30|MANAGER|2850 ; 30|SALESMAN|5600 ; 30|<null>|9400 ; <null>|<null>|29025"},
+        {"select count(*) from (select deptno, job, count(*) from emp group by cube(deptno, job))", "18"},
+        {"select deptno, job, grouping(deptno) + grouping(job) g, count(*) from emp "
+         "group by grouping sets ((deptno), (job), ()) order by g, deptno, job",
+         "10|<null>|1|3 ; 20|<null>|1|5 ; 30|<null>|1|6 ; <null>|ANALYST|1|2 ; <null>|CLERK|1|4 ; <null>|MANAGER|1|3 ; "
+         "<null>|PRESIDENT|1|1 ; <null>|SALESMAN|1|4 ; <null>|<null>|2|14"},
+        {"select decode(grouping(d.dname), 1, 'ALL', d.dname) name, count(e.empno) from emp e, dept d where e.deptno = d.deptno "
+         "group by rollup(d.dname) having count(e.empno) > 4 order by 1",
+         "ALL|14 ; RESEARCH|5 ; SALES|6"},
+    });
+}
+
 TEST_F(SimOracleSemantics, ErrorsOracleRaises)
 {
     check({
