@@ -16,7 +16,7 @@ using db::DbError;
 bool isDictionaryView(const QString& upperName)
 {
     static const QSet<QString> views = {"DUAL", "TAB"};
-    for (const char* prefix : {"ALL_", "USER_", "DBA_", "V$", "GV$"})
+    for (const char* prefix : {"ALL_", "USER_", "DBA_", "V$", "V_$", "GV$"})
         if (upperName.startsWith(QLatin1String(prefix))) return true;
     return views.contains(upperName);
 }
@@ -24,6 +24,7 @@ bool isDictionaryView(const QString& upperName)
 bool dbaOnlyView(const QString& upperName)
 {
     return upperName.startsWith(QLatin1String("DBA_")) || upperName.startsWith(QLatin1String("V$"))
+        || upperName.startsWith(QLatin1String("V_$"))
         || upperName.startsWith(QLatin1String("GV$"));
 }
 
@@ -112,8 +113,11 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
                                        "FROM \"ORA$INDEXES\" i LEFT JOIN SYS.STORAGE_SEGMENTS p ON p.OWNER = i.OWNER "
                                        "AND p.SEGMENT_NAME = i.INDEX_NAME AND p.SEGMENT_TYPE = 'INDEX'")
                             .arg(tablespace.arg(QStringLiteral("i.OWNER"))));
-    view("ALL_IND_COLUMNS", QStringLiteral("SELECT INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, "
-                                           "'ASC' AS DESCEND FROM \"ORA$IND_COLUMNS\""));
+    // An index column is as long as its table column.
+    view("ALL_IND_COLUMNS", QStringLiteral("SELECT i.INDEX_OWNER, i.INDEX_NAME, i.TABLE_OWNER, i.TABLE_NAME, i.COLUMN_NAME, i.COLUMN_POSITION, "
+                                           "(SELECT ORA_TYPE(c.DECLARED, 'LENGTH') FROM \"ORA$COLUMNS\" c WHERE c.OWNER = i.TABLE_OWNER "
+                                           "AND c.TABLE_NAME = i.TABLE_NAME AND upper(c.COLUMN_NAME) = i.COLUMN_NAME) AS COLUMN_LENGTH, "
+                                           "'ASC' AS DESCEND FROM \"ORA$IND_COLUMNS\" i"));
     view("ALL_VIEWS", unionOf(schemas, viewsOf));
     view("ALL_SYNONYMS", QStringLiteral("SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM SYS.SYNONYMS"));
     view("ALL_SEQUENCES", QStringLiteral("SELECT SEQUENCE_OWNER, SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "

@@ -139,7 +139,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
     std::vector<DictionaryView> views = dictionaryViews(schemas);
-    for (DictionaryView& v : storageViews(schemas, instance.seed().users)) {
+    for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
         const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
         if (!taken) views.push_back(std::move(v));
     }

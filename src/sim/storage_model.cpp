@@ -65,8 +65,12 @@ struct Counts {
     long long changes = 0;
 };
 
+struct Watch;
+
 struct Store {
     std::mutex mutex;
+    std::vector<const Watch*> watches;           // live sessions
+    std::map<QString, long long> statements;     // by dictionary
     std::map<QString, Counts> tables;       // dictionary|OWNER|TABLE
     std::map<QString, long long> baseline;  // dictionary|OWNER|INDEX: table deletes at the last rebuild
 };
@@ -85,6 +89,12 @@ QString tableKey(const Connection& c, const QString& owner, const QString& table
 struct Watch {
     Connection* c = nullptr;
     std::map<QString, Counts> pending;
+    ~Watch()
+    {
+        Store& s = store();
+        const std::lock_guard lock(s.mutex);
+        s.watches.erase(std::remove(s.watches.begin(), s.watches.end(), this), s.watches.end());
+    }
 };
 
 void onChange(void* p, int op, const char* database, const char* table, sqlite3_int64)
@@ -165,13 +175,14 @@ struct UndoDef {
     const char* tablespace;
     const char* type;
     long long blocks;
+    bool online;
 };
 const UndoDef kUndo[] = {
-    {"SYSTEM", "SYSTEM", "ROLLBACK", 48},
-    {"_SYSSMU1$", "UNDOTBS1", "TYPE2 UNDO", 32},
-    {"_SYSSMU2$", "UNDOTBS1", "TYPE2 UNDO", 24},
-    {"_SYSSMU3$", "UNDOTBS1", "TYPE2 UNDO", 16},
-    {"_SYSSMU4$", "UNDOTBS1", "TYPE2 UNDO", 16},
+    {"SYSTEM", "SYSTEM", "ROLLBACK", 48, true},
+    {"_SYSSMU1$", "UNDOTBS1", "TYPE2 UNDO", 32, true},
+    {"_SYSSMU2$", "UNDOTBS1", "TYPE2 UNDO", 24, true},
+    {"_SYSSMU3$", "UNDOTBS1", "TYPE2 UNDO", 16, true},
+    {"_SYSSMU4$", "UNDOTBS1", "TYPE2 UNDO", 16, false},
 };
 
 struct FileRow {
@@ -183,7 +194,7 @@ struct FileRow {
 std::vector<FileRow> dataFiles(Connection& c)
 {
     std::vector<FileRow> out;
-    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT FILE_ID, TABLESPACE_NAME, BYTES FROM SYS.STORAGE_FILES ORDER BY FILE_ID")))
+    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT FILE_ID, TABLESPACE_NAME, BYTES FROM SYS.STORAGE_FILES WHERE TEMPORARY = 0 ORDER BY FILE_ID")))
         out.push_back(FileRow{r[0].toInt(), r[1], r[2].toLongLong() / kBlockBytes});
     return out;
 }
@@ -522,6 +533,11 @@ void watchChanges(Connection& c)
     sqlite3_update_hook(c.db, onChange, w.get());
     sqlite3_commit_hook(c.db, onCommit, w.get());
     sqlite3_rollback_hook(c.db, onRollback, w.get());
+    {
+        Store& s = store();
+        const std::lock_guard lock(s.mutex);
+        s.watches.push_back(w.get());
+    }
     c.storageWatch = w;
 }
 
@@ -549,6 +565,7 @@ std::vector<Extent> freeExtents(Connection& c, const std::vector<Segment>& all)
 
 bool runStorageStatement(SimSession& session, Connection& c, const QString& sql)
 {
+    noteStatement(c);
     static const QRegularExpression analyze(
         QStringLiteral(R"re(^\s*ANALYZE\s+INDEX\s+%1(?:\s*\.\s*%1)?\s+(VALIDATE\s+STRUCTURE|COMPUTE\s+STATISTICS)\s*;?\s*$)re").arg(kName),
         QRegularExpression::CaseInsensitiveOption);
@@ -643,15 +660,47 @@ void registerSpaceProcedures()
     });
 }
 
-long long changedRows(Connection& c, const QString& owner)
+Activity activity(Connection& c)
 {
     Store& s = store();
     const std::lock_guard lock(s.mutex);
-    long long n = 0;
-    const QString prefix = c.dictionaryFile + u'|' + owner + u'|';
+    Activity a;
+    const QString prefix = c.dictionaryFile + u'|';
     for (const auto& [key, counts] : s.tables)
-        if (key.startsWith(prefix)) n += counts.changes;
-    return n;
+        if (key.startsWith(prefix)) a.changes += counts.changes;
+    a.statements = s.statements[c.dictionaryFile];
+    for (const Watch* w : s.watches)
+        if (w->c->dictionaryFile == c.dictionaryFile) a.openTransactions.push_back(!w->pending.empty() && !sqlite3_get_autocommit(w->c->db));
+    return a;
+}
+
+void noteStatement(Connection& c)
+{
+    Store& s = store();
+    const std::lock_guard lock(s.mutex);
+    ++s.statements[c.dictionaryFile];
+}
+
+const std::vector<UndoSegment>& undoSegments()
+{
+    static const std::vector<UndoSegment> all = [] {
+        std::vector<UndoSegment> out;
+        int id = 0;
+        for (const UndoDef& u : kUndo)
+            out.push_back(UndoSegment{QString::fromLatin1(u.name), QString::fromLatin1(u.tablespace), QString::fromLatin1(u.type), u.blocks,
+                                      u.online, id++});
+        return out;
+    }();
+    return all;
+}
+
+std::vector<DataFileRow> files(Connection& c)
+{
+    std::vector<DataFileRow> out;
+    for (const QStringList& r : c.catalog->query(
+             QStringLiteral("SELECT FILE_ID, FILE_NAME, TABLESPACE_NAME, BYTES, TEMPORARY FROM SYS.STORAGE_FILES ORDER BY TEMPORARY, FILE_ID")))
+        out.push_back(DataFileRow{r[0].toInt(), r[1], r[2], r[3].toLongLong(), r[4] == u"1"});
+    return out;
 }
 
 }  // namespace sirol::sim::storage

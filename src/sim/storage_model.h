@@ -80,9 +80,36 @@ QStringList sessionTables();
 // The dbms_space procedures.
 void registerSpaceProcedures();
 
-// Rows written and deleted in a schema's tables since the process started,
-// for the file statistics.
-long long changedRows(Connection& c, const QString& owner);
+// The instance's activity since the process started, for the file, redo
+// and undo statistics: committed row changes of all schemas, statements
+// run, and the sessions whose transaction holds changes not yet committed
+// (in the order they logged on).
+struct Activity {
+    long long changes = 0;
+    long long statements = 0;
+    std::vector<bool> openTransactions;  // one per live session
+};
+Activity activity(Connection& c);
+// Counts one statement of the session.
+void noteStatement(Connection& c);
+
+// The undo segments: name, tablespace, type, blocks, online.
+struct UndoSegment {
+    QString name, tablespace, type;
+    long long blocks = 0;
+    bool online = true;
+    int id = 0;
+};
+const std::vector<UndoSegment>& undoSegments();
+
+// The data files: id, name, tablespace, bytes, temporary.
+struct DataFileRow {
+    int id = 0;
+    QString name, tablespace;
+    long long bytes = 0;
+    bool temporary = false;
+};
+std::vector<DataFileRow> files(Connection& c);
 
 }  // namespace storage
 }  // namespace sirol::sim

@@ -248,3 +248,110 @@ TEST_F(SimStorage, AllocateAndDeallocateMoveTheUnusedBlocks)
 }  // namespace
 
 }  // namespace sirol::test
+
+namespace sirol::test {
+namespace {
+
+// The storage views, read with the statements the storage window sends.
+class SimStorageViews : public SimTest {
+protected:
+    std::unique_ptr<db::DriverSession> dba = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+
+    long long number(const QString& sql) { return scalar(*dba, sql).toLongLong(); }
+};
+
+TEST_F(SimStorageViews, FreeSpaceAndExtentsAddUpToTheFiles)
+{
+    const QStringList spaces = rows(*dba, QStringLiteral("select tablespace_name, status, initial_extent, next_extent, min_extents, max_extents,\n"
+                                                         "contents, logging, extent_management, allocation_type from dba_tablespaces where tablespace_name != 'TEMP'"));
+    EXPECT_EQ(spaces.size(), 4);
+    for (const QString& ts : {QStringLiteral("SYSTEM"), QStringLiteral("USERS"), QStringLiteral("INDX"), QStringLiteral("UNDOTBS1")}) {
+        SCOPED_TRACE(ts.toStdString());
+        const long long files = number(QStringLiteral("select sum(bytes) from dba_data_files where tablespace_name = '%1'").arg(ts));
+        const long long free = number(QStringLiteral("select nvl(sum(bytes), 0) from dba_free_space where tablespace_name = '%1'").arg(ts));
+        const long long used = number(QStringLiteral("select nvl(sum(bytes), 0) from dba_extents where tablespace_name = '%1'").arg(ts));
+        EXPECT_EQ(free + used, files);
+        EXPECT_GT(used, 0);
+    }
+    // The tablespace detail's statement, with its widened mask.
+    const QStringList detail = rows(*dba, QStringLiteral(
+        "SELECT DF.BYTES, NVL(DF.BYTES-SUM(FS.BYTES),DF.BYTES), NVL(SUM(FS.BYTES),0),\n"
+        "NVL(TO_CHAR((DF.BYTES-SUM(FS.BYTES))*100/DF.BYTES, 990.99),100), NVL(TO_CHAR(SUM(FS.BYTES)*100/DF.BYTES, 990.99),0)\n"
+        "FROM DBA_FREE_SPACE FS, (SELECT TABLESPACE_NAME, SUM(BYTES) BYTES FROM DBA_DATA_FILES GROUP BY TABLESPACE_NAME ) DF\n"
+        "WHERE FS.TABLESPACE_NAME (+) = DF.TABLESPACE_NAME AND DF.TABLESPACE_NAME = ? GROUP BY DF.TABLESPACE_NAME, DF.BYTES"),
+        {param(db::ParamType::String, db::Value::text(QStringLiteral("USERS")))});
+    ASSERT_EQ(detail.size(), 1);
+    EXPECT_TRUE(detail[0].startsWith(QStringLiteral("2789212160|"))) << detail[0].toStdString();  // 100M + 2560M
+    // A segment's bytes and extents are the sum and count of its extents.
+    EXPECT_EQ(rows(*dba, QStringLiteral("select s.bytes - sum(e.bytes), s.extents - count(*) from dba_segments s, dba_extents e "
+                                        "where e.owner = s.owner and e.segment_name = s.segment_name and e.segment_type = s.segment_type "
+                                        "group by s.owner, s.segment_name, s.segment_type, s.bytes, s.extents having s.bytes <> sum(e.bytes) "
+                                        "or s.extents <> count(*)")),
+              QStringList());
+}
+
+TEST_F(SimStorageViews, FilesAgreeAndTheirStatisticsGrowWithTheWork)
+{
+    EXPECT_EQ(rows(*dba, QStringLiteral("select d.file_id from sys.dba_data_files d, sys.v_$datafile v where d.file_id = v.file# "
+                                        "and (d.file_name <> v.name or d.bytes <> v.bytes)")),
+              QStringList());
+    EXPECT_EQ(number(QStringLiteral("select count(*) from v$datafile")), number(QStringLiteral("select count(*) from v$filestat")));
+    const long long writes = number(QStringLiteral("select sum(phywrts) from v$filestat"));
+    auto scott = logon();
+    scott->begin();
+    for (int i = 0; i < 50; ++i) run(*scott, QStringLiteral("insert into bonus values ('X%1', 'CLERK', 100, 0)").arg(i));
+    EXPECT_EQ(number(QStringLiteral("select sum(xacts) from v$rollstat")), 1);
+    scott->commit();
+    EXPECT_EQ(number(QStringLiteral("select sum(xacts) from v$rollstat")), 0);
+    EXPECT_GT(number(QStringLiteral("select sum(phywrts) from v$filestat")), writes);
+    EXPECT_GE(number(QStringLiteral("select count(*) from v$filestat where phywrts > 0 and phyrds > 0")), 3);
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("select * from v$filestat")).startsWith(QStringLiteral("ORA-00942")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("select * from sys.v_$datafile")).startsWith(QStringLiteral("ORA-00942")));
+    EXPECT_TRUE(errorOf(*scott, QStringLiteral("select * from dba_segments")).startsWith(QStringLiteral("ORA-00942")));
+}
+
+TEST_F(SimStorageViews, RedoLogsSwitchWithTheWork)
+{
+    const auto current = [&] { return rows(*dba, QStringLiteral("select group#, sequence#, first_change# from v$log where status = 'CURRENT'")); };
+    ASSERT_EQ(current().size(), 1);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from v$log where status = 'UNUSED' and sequence# = 0")), 1);
+    EXPECT_EQ(number(QStringLiteral("select sum(members) from v$log")), number(QStringLiteral("select count(*) from v$logfile")));
+    const QStringList before = current().front().split(u'|');
+    auto scott = logon();
+    scott->begin();
+    for (int i = 0; i < 2100; ++i) run(*scott, QStringLiteral("insert into bonus values ('Y%1', 'CLERK', 100, 0)").arg(i));
+    scott->commit();
+    const QStringList after = current().front().split(u'|');
+    EXPECT_GT(after[1].toLongLong(), before[1].toLongLong());
+    EXPECT_GT(after[2].toLongLong(), before[2].toLongLong());
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from v$controlfile_record_section where records_used > records_total")), 0);
+    EXPECT_EQ(number(QStringLiteral("select records_used from v$controlfile_record_section where type = 'REDO LOG'")), 3);
+    EXPECT_EQ(number(QStringLiteral("select records_used from v$controlfile_record_section where type = 'DATAFILE'")),
+              number(QStringLiteral("select count(*) from v$datafile")));
+    EXPECT_EQ(rows(*dba, QStringLiteral("select name, decode(status,'','OK') from v$controlfile")).size(), 3);
+}
+
+TEST_F(SimStorageViews, RollbackSegmentsAndUndoWaits)
+{
+    const QStringList segs = rows(*dba, QStringLiteral(
+        "select b.segment_id, a.segment_name, a.tablespace_name, a.bytes/1024, a.initial_extent, a.extents,\n"
+        "a.max_extents, b.Status, c.writes, c.waits, c.xacts from dba_segments a, dba_rollback_segs b,\n"
+        "v$rollstat c where a.segment_type in ('ROLLBACK','TYPE2 UNDO') and a.segment_name = b.segment_name\n"
+        "and b.segment_id = c.usn and (b.instance_num = (select value from v$parameter\n"
+        "where name = 'instance_number') or b.instance_num is null) order by 1"));
+    ASSERT_EQ(segs.size(), 4);  // the offline one has no statistics
+    EXPECT_TRUE(segs[0].startsWith(QStringLiteral("0|SYSTEM|SYSTEM|")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from dba_rollback_segs where status = 'OFFLINE'")), 1);
+    const QStringList waits = rows(*dba, QStringLiteral(
+        "select count, count/(select sum(value)\n"
+        "from v$sysstat where name in ('consistent gets')) from v$waitstat\n"
+        "where class in ('system undo header','system undo block','undo header','undo block')"));
+    ASSERT_EQ(waits.size(), 4);
+    EXPECT_GT(number(QStringLiteral("select value from v$sysstat where name = 'consistent gets'")), 0);
+    EXPECT_EQ(rows(*dba, QStringLiteral("select class from v$waitstat where class like '%undo%'")),
+              QStringList({"save undo block", "save undo header", "system undo header", "system undo block", "undo header", "undo block"}));
+}
+
+}  // namespace
+}  // namespace sirol::test
