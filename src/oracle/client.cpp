@@ -47,6 +47,18 @@ Opened open(const QString& candidate)
 
 }  // namespace
 
+std::optional<ErrorRecord> errorRecord(const OciApi& fn, void* handle, ub4 type)
+{
+    sb4 code = 0;
+    std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
+    if (fn.OCIErrorGet(handle, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), type) != oci::SUCCESS)
+        return std::nullopt;
+    buf.back() = 0;
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(buf.data()));
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    return ErrorRecord{code, text};
+}
+
 QStringList libraryCandidates(const QString& setting, const EnvironmentReader& environment)
 {
     const auto value = [&](const char* name) { return environment(QString::fromLatin1(name)).value_or(QString()); };
@@ -103,12 +115,7 @@ std::shared_ptr<const Client> loadClient(const QStringList& candidates)
     if ((rc == oci::SUCCESS || rc == oci::SUCCESS_WITH_INFO) && client->env) return client;
     QString why = QStringLiteral("OCIEnvNlsCreate returned %1").arg(rc);
     if (client->env) {
-        sb4 code = 0;
-        std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
-        if (fn.OCIErrorGet(client->env, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), oci::HTYPE_ENV) == oci::SUCCESS) {
-            buf.back() = 0;
-            why = QString::fromUtf8(reinterpret_cast<const char*>(buf.data())).trimmed();
-        }
+        if (const std::optional<ErrorRecord> record = errorRecord(fn, client->env, oci::HTYPE_ENV)) why = record->text;
         fn.OCIHandleFree(client->env, oci::HTYPE_ENV);
         client->env = nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,15 @@ struct Client {
     OciApi fn;
     OCIEnv* env = nullptr;
 };
+
+// The first record of an error handle (HTYPE_ERROR) or of an environment
+// whose creation failed (HTYPE_ENV), without the trailing line end; none
+// when the handle holds no record.
+struct ErrorRecord {
+    int code = 0;
+    QString text;  // "ORA-nnnnn: ..."
+};
+std::optional<ErrorRecord> errorRecord(const OciApi& fn, void* handle, ub4 type);
 
 // Where the client library is looked for, in order: $SIROL_OCI_LIBRARY
 // alone when set, else the "oci_library" setting alone when set, else

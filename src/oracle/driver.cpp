@@ -112,14 +112,8 @@ DbError Link::failure(sword rc, const char* call)
         return DbError(QStringLiteral("The Oracle client refused a handle in %1.").arg(name));
     if (rc != oci::ERROR && rc != oci::SUCCESS_WITH_INFO)
         return DbError(QStringLiteral("%1 returned %2.").arg(name).arg(rc));
-    sb4 code = 0;
-    std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
-    if (fn.OCIErrorGet(err, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), oci::HTYPE_ERROR) != oci::SUCCESS)
-        return DbError(QStringLiteral("%1 failed without an error record.").arg(name));
-    buf.back() = 0;
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(buf.data()));
-    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-    if (isConnectionLost(code)) {
+    const std::optional<ErrorRecord> record = errorRecord(fn, err, oci::HTYPE_ERROR);
+    if (record && isConnectionLost(record->code)) {
         dead = true;
     } else if (attached) {
         ub4 status = oci::SERVER_NORMAL;
@@ -127,20 +121,16 @@ DbError Link::failure(sword rc, const char* call)
             && status == oci::SERVER_NOT_CONNECTED)
             dead = true;
     }
-    return DbError(text, code);
+    if (!record) return DbError(QStringLiteral("%1 failed without an error record.").arg(name));
+    return DbError(record->text, record->code);
 }
 
 std::optional<DbError> Link::warning()
 {
-    sb4 code = 0;
-    std::array<OraText, oci::ERROR_MAXMSG_SIZE> buf{};
-    if (fn.OCIErrorGet(err, 1, nullptr, &code, buf.data(), static_cast<ub4>(buf.size()), oci::HTYPE_ERROR) != oci::SUCCESS)
-        return std::nullopt;
-    buf.back() = 0;
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(buf.data()));
-    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-    if (code != truncationWarning && code != compilationError) warnings << text;
-    return DbError(text, code);
+    const std::optional<ErrorRecord> record = errorRecord(fn, err, oci::HTYPE_ERROR);
+    if (!record) return std::nullopt;
+    if (record->code != truncationWarning && record->code != compilationError) warnings << record->text;
+    return DbError(record->text, record->code);
 }
 
 void Link::callTimeout(int seconds)

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "call_log.h"
+#include "oracle/logging/call_log.h"
 #include "common/db/driver.h"
 #include "common/db/error.h"
 #include "oracle/oracle.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "call_log.h"
+#include "oracle/logging/call_log.h"
 #include "oracle/oci_api.h"
 #include "support/driver_test.h"
 

@@ -2,12 +2,30 @@
 
 #include <dlfcn.h>
 
-#include "platform/clock.h"
+#include <gtest/gtest.h>
 
+#include "oracle/logging/call_log.h"
 #include "oracle/oracle.h"
+#include "platform/clock.h"
 #include "sim/sim.h"
 
 namespace sirol::test {
+
+namespace {
+
+// Over the Oracle driver, the calls of the whole run are held against the
+// sequences a real client allows.
+class CallLogCheck final : public ::testing::Environment {
+public:
+    void TearDown() override { EXPECT_EQ(callFaults(loggedCalls()), QStringList()); }
+};
+
+const bool checked = [] {
+    ::testing::AddGlobalTestEnvironment(new CallLogCheck);
+    return true;
+}();
+
+}  // namespace
 
 bool overOracleDriver()
 {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "logging/logged_call.h"
+#include "oracle/logging/logged_call.h"
 
 namespace sirol::test {
 

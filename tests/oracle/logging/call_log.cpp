@@ -1,5 +1,5 @@
 // Reading the logging client library's record and judging it.
-#include "call_log.h"
+#include "oracle/logging/call_log.h"
 
 #include <dlfcn.h>
 
