@@ -94,6 +94,9 @@ QTableWidget* grid(QWidget* parent, const char* name, const QString& caption)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
     g->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
+    g->verticalHeader()->setDefaultSectionSize(twipsToPixels(285));
+    // The grid is sized to its columns by the layout rule.
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return g;
 }
 
@@ -221,6 +224,7 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
     op_t_allocate = option(frm_tuning, "op_t_allocate", QStringLiteral("Allocate Extent"), 3120, 240, 1695, 375);
     op_t_deallocate = option(frm_tuning, "op_t_deallocate", QStringLiteral("Deallocate Unused"), 4800, 240, 1935, 375);
     op_t_no->setChecked(true);
+    for (QRadioButton* b : {op_t_no, op_t_rebuild, op_t_coalesce, op_t_allocate, op_t_deallocate}) b->adjustSize();
     txt_tuning = new QPlainTextEdit(frm_tuning);
     txt_tuning->setObjectName(QStringLiteral("txt_tuning"));
     txt_tuning->setAccessibleName(QStringLiteral("Statement"));
@@ -438,7 +442,7 @@ void frmindex::index_usage()
             Label11->setText(QStringLiteral("Unformatted blocks :"));
             Label11->move(twipsToPixels(100), Label11->y());
         }
-        for (QLabel* l : {Label9, Label11}) l->adjustSize();
+        for (QLabel* l : {Label6, Label8, Label9, Label11}) l->adjustSize();
         lbl_used_blocks->setAccessibleName(Label9->text().simplified());
         lbl_unused_blocks->setAccessibleName(Label11->text().simplified());
         bar = f.bar;

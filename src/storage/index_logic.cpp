@@ -1,5 +1,7 @@
 #include "storage/index_logic.h"
 
+#include "storage/bound_command.h"
+
 #include "common/db/session.h"
 #include "common/error.h"
 #include "common/formats.h"
@@ -22,21 +24,9 @@ const QChar kKeySeparator(0x1F);
 
 QString fieldText(const Value& v) { return v.toString(); }
 
-Command textCommand(Connection& conn, const char* sql)
-{
-    Command cmd;
-    cmd.setActiveConnection(&conn);
-    cmd.setCommandText(QString::fromLatin1(sql));
-    cmd.setCommandType(db::CommandType::Text);
-    cmd.setPrepared(true);
-    return cmd;
-}
+Command textCommand(Connection& conn, const char* sql) { return bound_command(conn, sql); }
 
-void inText(Command& cmd, const char* name, const QString& value)
-{
-    cmd.append(Command::createParameter(QString::fromLatin1(name), ParamType::String, ParamDirection::Input,
-                                        static_cast<int>(value.size()), Value::text(value)));
-}
+void inText(Command& cmd, const char* name, const QString& value) { add_text(cmd, name, value, static_cast<int>(value.size())); }
 
 // A dbms_space call: a stored-procedure command, not prepared, 15 seconds.
 Command spaceCall(Connection& conn, const char* procedure, const QString& owner, const QString& index)

@@ -272,3 +272,27 @@ TEST_F(IndexWindow, AUserWithoutDbaRightsGetsTheirOwnIndexes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexWindow, ScreenshotOfAnIndexWithWastedSpace)
+{
+    open();
+    other()->execute(QStringLiteral("delete from emp where deptno = 10"));
+    clickNode(QStringLiteral("SCOTT"), QStringLiteral("EMP_DEPTNO_IX"));
+    QTest::mouseClick(w_->op_t_rebuild, Qt::LeftButton);
+    QApplication::processEvents();
+    const QImage shot = w_->grab().toImage();
+    const QByteArray to = qgetenv("SIROL_INDEX_SHOT");
+    if (!to.isEmpty()) shot.save(QString::fromLocal8Bit(to));
+    int blue = 0, grey = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            blue += shot.pixelColor(x, y) == QColor(0, 0, 255);
+            grey += shot.pixelColor(x, y) == QColor(128, 128, 128);
+        }
+    EXPECT_GT(blue, 20) << "the used part of the bar";
+    EXPECT_GT(grey, 20) << "the free part of the bar";
+}
+
+}  // namespace
