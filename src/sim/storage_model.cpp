@@ -467,14 +467,17 @@ void spaceUsage(ProcedureContext& ctx, std::vector<BoundParam>& args)
         throw DbError::ora(10614, QStringLiteral("Operation not allowed on this segment"));
     long long fs[4] = {0, 0, 0, 0};
     long long full = std::max(0LL, s.liveBlocks() - 1);
-    if (s.liveBlocks() > 0) {
+    if (s.type == u"INDEX") {
+        // An index block holds entries (full) or is free for reuse (FS2).
+        full = s.liveBlocks();
+        fs[1] = s.deletedBlocks();
+    } else if (s.liveBlocks() > 0) {
         // The last block of the live entries is the one left part empty.
         const long long inLast = s.pageBytes - (s.liveBlocks() - 1) * kBlockBytes;
         const double free = 1.0 - static_cast<double>(inLast) / static_cast<double>(kBlockBytes);
         if (free <= 0.0) ++full;
         else ++fs[std::min(3, static_cast<int>(free * 4.0))];
     }
-    fs[3] += s.deletedBlocks();
     put(args[3], 0);
     put(args[4], 0);
     for (int k = 0; k < 4; ++k) {
@@ -566,6 +569,9 @@ std::vector<Extent> freeExtents(Connection& c, const std::vector<Segment>& all)
 bool runStorageStatement(SimSession& session, Connection& c, const QString& sql)
 {
     noteStatement(c);
+    // Most statements are neither: the first word tells.
+    const QStringView head = QStringView(sql).trimmed().left(8);
+    if (!head.startsWith(u"ANALYZE", Qt::CaseInsensitive) && !head.startsWith(u"ALTER", Qt::CaseInsensitive)) return false;
     static const QRegularExpression analyze(
         QStringLiteral(R"re(^\s*ANALYZE\s+INDEX\s+%1(?:\s*\.\s*%1)?\s+(VALIDATE\s+STRUCTURE|COMPUTE\s+STATISTICS)\s*;?\s*$)re").arg(kName),
         QRegularExpression::CaseInsensitiveOption);
@@ -609,6 +615,8 @@ void notePlacement(Connection& c, const QString& sql)
         QStringLiteral(R"re(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+%1(?:\s*\.\s*%1)?\s+ON\s+%1(?:\s*\.\s*%1)?)re").arg(kName),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression clause(QStringLiteral(R"re(\bTABLESPACE\s+%1)re").arg(kName), QRegularExpression::CaseInsensitiveOption);
+    if (!QStringView(sql).trimmed().startsWith(u"CREATE", Qt::CaseInsensitive) || !sql.contains(QLatin1String("INDEX"), Qt::CaseInsensitive))
+        return;
     const QRegularExpressionMatch m = create.match(sql);
     if (!m.hasMatch()) return;
     const bool qualified = !m.captured(3).isNull() || !m.captured(4).isNull();

@@ -171,4 +171,32 @@ TEST_F(IndexTreeBuild, FailuresFallBackToTheLoginsOwnIndexes)
     EXPECT_THROW(build_index_tree(own, QStringLiteral("False"), QStringLiteral("SCOTT")), db::DbError);
 }
 
+
+TEST_F(IndexTreeBuild, SpaceCallsAreStoredProceduresWithAFifteenSecondTimeOut)
+{
+    test::ScriptedDriver::Answer unused;
+    unused.outputs = {{"total_blocks", db::Value::number(8LL)}, {"total_bytes", db::Value::number(65536LL)},
+                      {"unused_blocks", db::Value::number(3LL)}, {"unused_bytes", db::Value::number(24576LL)}};
+    driver->script(QStringLiteral("dbms_space.unused_space"), unused);
+    driver->answer(QString::fromLatin1(kSegmentSpaceManagement), names("SEGMENT_SPACE_MANAGEMENT", {"MANUAL"}));
+    test::ScriptedDriver::Answer free;
+    free.outputs = {{"block", db::Value::number(1LL)}};
+    driver->script(QStringLiteral("dbms_space.free_blocks"), free);
+    const SpaceFigures f = index_usage(conn, QStringLiteral("SCOTT"), QStringLiteral("PK_EMP"), QStringLiteral("USERS"));
+    EXPECT_TRUE(f.manual);
+    EXPECT_EQ(f.usedBlocks, QStringLiteral("4"));
+    EXPECT_EQ(f.totalBytes, QStringLiteral("65,536  (64K)"));
+    EXPECT_DOUBLE_EQ(f.bar.used, 0.336);
+    int calls = 0;
+    for (const auto& c : driver->calls()) {
+        if (!c.sql.startsWith(QStringLiteral("dbms_space."))) continue;
+        ++calls;
+        EXPECT_EQ(c.options.type, db::CommandType::StoredProcedure);
+        EXPECT_EQ(c.options.timeoutSeconds, 15);
+        EXPECT_FALSE(c.options.prepared);
+        EXPECT_EQ(c.params.at(2).value.toString(), QStringLiteral("INDEX"));
+    }
+    EXPECT_EQ(calls, 2);
+}
+
 }  // namespace
