@@ -377,6 +377,9 @@ void frmMain::adoptWindow(ToolWindow* window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(window->objectName() + QStringLiteral("_frame"));
     sub->hide();
+    // It opens maximised: its opening work and first layout see that size,
+    // not the small one a new frame has.
+    sub->resize(mdi_->viewport()->size());
 }
 
 void frmMain::showWindow(ToolWindow* window)

@@ -312,6 +312,14 @@ void frmplan::applyWidths(int tab)
 void frmplan::resizeEvent(QResizeEvent* event)
 {
     ToolWindow::resizeEvent(event);
+    // Laid out from its showing on: a pass at the small size a frame has
+    // before it is maximised would clamp the split there for good.
+    if (isVisible()) Form_Resize();
+}
+
+void frmplan::showEvent(QShowEvent* event)
+{
+    ToolWindow::showEvent(event);
     Form_Resize();
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include "common/db/error.h"
+#include "common/twips.h"
 #include "platform/settings.h"
 #include "plan_fixture.h"
 #include "shell/frmmain.h"
@@ -197,4 +199,30 @@ TEST_F(SqlToolOpening, RefusedOpeningWorkShowsTheMessageOpensNoWindowAndCanBeTri
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(main_->clientArea()->subWindowList().size(), 1);
     EXPECT_FALSE(shell::state().not_open(shell::Tool::Plan));
+}
+
+TEST_F(SqlToolKeys, OpenedThroughTheMainWindowTheTreeKeepsItsWidthOnceMaximised)
+{
+    db::setDefaultDriver(test::demoDriver(folder_.file(QStringLiteral("demo"))));
+    shell::registerToolFactory(shell::Tool::Plan, [] { return new frmplan; });
+    for (int login = 0; login < 2; ++login) {
+        SCOPED_TRACE(login);
+        auto* main = new shell::frmMain;
+        main->resize(1400, 900);
+        main->show();
+        ASSERT_TRUE(shell::connect_tool(shell::Tool::Plan,
+                                        shell::LoginFields{QStringLiteral("demo"), QStringLiteral("scott"),
+                                                           QStringLiteral("tiger")},
+                                        [] {}));
+        QApplication::processEvents();
+        auto* w = qobject_cast<frmplan*>(main->clientArea()->currentSubWindow()->widget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(main->clientArea()->currentSubWindow()->isMaximized());
+        EXPECT_EQ(w->layoutTwips().TV.width, 3840);
+        EXPECT_EQ(w->layoutTwips().imgSplitter.left, 3840);
+        EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("TV"))->width(), twipsToPixels(3840));
+        main->close();
+        delete main;
+    }
+    db::setDefaultDriver(nullptr);
 }
