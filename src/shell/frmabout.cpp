@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 #include "common/twips.h"
 #include "platform/web.h"
@@ -46,8 +48,7 @@ frmabout::frmabout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowClose
     auto* contact = label(this, "Label3_0", QStringLiteral("Questions and reports: through the web site below."),
                           120, 1200, 3120, 180);
     contact->adjustSize();
-    label(this, "Label1_1", QStringLiteral("Sirol is free software; the Sirol project holds its rights."), 120,
-          1560, 4095, 255);
+    label(this, "Label1_1", QStringLiteral("Rights held by the Sirol project."), 120, 1560, 4095, 255);
     lblLabels3_ = label(this, "lblLabels_3", site_text(), 120, 1920, 1935, 165);
     QFont site = lblLabels3_->font();
     site.setPointSizeF(8.25);
@@ -72,9 +73,30 @@ void frmabout::cmdok_Click() { hide(); }
 
 void frmabout::showEvent(QShowEvent* event)
 {
+    // Centred on the screen, not on the main window.
+    if (QScreen* sc = screen()) move(sc->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);
     closedByBox_ = false;
     cmdok_->setFocus();
+}
+
+void frmabout::paintEvent(QPaintEvent* event)
+{
+    // The background picture: a band of grey and a faded database drum,
+    // behind the transparent labels.
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient band(0, 0, width(), 0);
+    band.setColorAt(0, QColor(232, 236, 244));
+    band.setColorAt(1, Qt::white);
+    p.fillRect(QRect(0, 0, width(), twipsToPixels(720)), band);
+    const QRectF drum(width() * 0.83, height() * 0.08, width() * 0.12, height() * 0.42);
+    p.setPen(QPen(QColor(205, 210, 222), 1.5));
+    p.setBrush(QColor(240, 243, 248));
+    p.drawRect(drum.adjusted(0, drum.height() * 0.1, 0, -drum.height() * 0.1));
+    for (double y : {0.0, 0.4, 0.8})
+        p.drawEllipse(QRectF(drum.left(), drum.top() + drum.height() * y, drum.width(), drum.height() * 0.2));
 }
 
 void frmabout::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "shell/frmlogin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -205,6 +206,14 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     name->setGeometry(twipsRect(5520, 3480, 690, 300));
 
     lblLabels[3] = fieldLabel(this, 3, site_text(), twipsRect(4080, 3840, 2400, 165));
+    {
+        // The address is Latin text; the Korean stand-in font draws no
+        // underline at this size, so it takes the system's sans font.
+        QFont latin = QApplication::font();
+        latin.setPointSizeF(8.25);
+        latin.setBold(true);
+        lblLabels[3]->setFont(latin);
+    }
     setTextColour(lblLabels[3], QColor(0x80, 0x80, 0x80));
     lblLabels[3]->setAccessibleName(web_address());
     for (QLabel* l : lblLabels) {
@@ -270,6 +279,13 @@ void frmLogin::Form_Activate()
     QFont site = lblLabels[3]->font();
     site.setUnderline(true);
     lblLabels[3]->setFont(site);
+    // The site label and the caution size themselves to their text, so the
+    // underline and the descenders show.
+    for (QLabel* l : {lblLabels[3], Label1_0}) {
+        l->adjustSize();
+        // Larger type than the design's keeps its bottom inside the dialog.
+        if (l->geometry().bottom() >= height()) l->move(l->x(), height() - l->height() - 1);
+    }
 
     auto& st = settings();
     txtService->setEditText(st.read(kSection, QStringLiteral("service")));

@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +25,7 @@
 
 #include "common/db/error.h"
 #include "platform/settings.h"
+#include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/main_dbconnect.h"
 #include "shell/standin_window.h"
@@ -301,4 +305,54 @@ TEST_F(ToolWindowContract, ARightClickOnTheBarsOffersNoMenuThatHidesThem)
     auto* toggle = main_->findChild<QAction*>(QStringLiteral("mnuViewToolbar"));
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(main_->launchBar()->isVisible());
+}
+
+TEST_F(ToolWindowContract, EveryLabelOfTheLoginDialogAndTheAboutBoxShowsAllOfItsText)
+{
+    QStringList cut;
+    auto check = [&cut](QWidget* window) {
+        for (QLabel* l : window->findChildren<QLabel*>()) {
+            if (l->text().isEmpty() || !l->isVisibleTo(window)) continue;
+            const QSize need = l->sizeHint();
+            if (l->width() < need.width() || l->height() < need.height() || !window->rect().contains(l->geometry()))
+                cut << QStringLiteral("%1 %2: %3x%4 < %5x%6")
+                           .arg(window->objectName(), l->objectName())
+                           .arg(l->width())
+                           .arg(l->height())
+                           .arg(need.width())
+                           .arg(need.height());
+        }
+    };
+    QPoint aboutCentre, screenCentre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        check(box);
+        aboutCentre = box->frameGeometry().center();
+        screenCentre = box->screen()->availableGeometry().center();
+        box->findChild<QPushButton*>(QStringLiteral("cmdok"))->click();
+    });
+    entry("mnuHelpAbout");
+    EXPECT_LE((aboutCentre - screenCentre).manhattanLength(), 4);
+
+    // The login dialog as its showing leaves it (the caution shown).
+    state().login_target = 3;
+    frmLogin* login = frmLogin::load(nullptr);
+    QTimer::singleShot(0, [&] {
+        check(login);
+        login->cmdCancel->click();
+    });
+    login->exec();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ToolWindowContract, TheStatusBarClosesTheWindowsBottomEdge)
+{
+    main_->resize(1000, 700);
+    entry("tlPt");
+    QApplication::processEvents();
+    const QRect bar = main_->statusBar()->geometry();
+    EXPECT_EQ(bar.bottom(), main_->rect().bottom());
+    EXPECT_EQ(bar.left(), 0);
+    EXPECT_EQ(bar.right(), main_->rect().right());
 }
