@@ -86,8 +86,8 @@ void BM_FetchIntoGrid(benchmark::State& state)
         w.resize(1200, 800);
         w.load();
         w.show();
-        w.txt_limit->setText(QString::number(kRows));
-        w.richtxt[0]->setPlainText(kQuery);
+        w.findChild<QLineEdit*>(QStringLiteral("txt_limit"))->setText(QString::number(kRows));
+        w.findChild<QPlainTextEdit*>(QStringLiteral("richtxt_0"))->setPlainText(kQuery);
         for (auto _ : state) {
             w.cmddata_Click();
             if (w.grid(0).rows() != kRows + 1) state.SkipWithError("wrong row count");

@@ -143,11 +143,11 @@ void BM_ListTablesWithColumns(benchmark::State& state)
         QApplication::processEvents();
         for (auto _ : state) {
             state.PauseTiming();
-            w.cmschema->setEditText(QStringLiteral("SCOTT"));
+            w.findChild<QComboBox*>(QStringLiteral("cmschema"))->setEditText(QStringLiteral("SCOTT"));
             const auto resetStart = Clock::now();
             w.cmschema_Click();
             resetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - resetStart).count();
-            w.TV->setCurrentItem(w.tree().item(QStringLiteral("Table")));
+            w.findChild<QTreeWidget*>(QStringLiteral("TV"))->setCurrentItem(w.tree().item(QStringLiteral("Table")));
             QApplication::processEvents();
             demo().time.ns = 0;
             state.ResumeTiming();

@@ -533,7 +533,7 @@ void frmplan::TV_Click()
         const std::optional<SchemaCategory> category = clicked_category(path);
         if (category && !loaded(*category)) {
             listCategory(*category);
-            loaded(*category) = true;
+            loaded_[static_cast<size_t>(*category)] = true;
         }
     } catch (const std::exception&) {
         // Silent: the category stays not listed and holds nothing, so the
@@ -565,7 +565,7 @@ void frmplan::listCategory(SchemaCategory category)
 
 void frmplan::cmschema_Click()
 {
-    for (SchemaCategory c : schema_categories()) loaded(c) = false;
+    loaded_.fill(false);
     KeyedTree& t = tree();
     {
         const QSignalBlocker quiet(TV);

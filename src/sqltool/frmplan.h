@@ -35,41 +35,19 @@ public:
     frmplan();
     ~frmplan() override;
 
-    // Controls.
-    QComboBox* cmschema = nullptr;
-    QTreeWidget* TV = nullptr;
-    QWidget* imgSplitter = nullptr;
-    QWidget* picSplitter = nullptr;
-    QToolButton* cmd_open = nullptr;
-    QToolButton* cmd_store = nullptr;
-    QToolButton* cmd_output = nullptr;
-    QToolButton* cmd_commit = nullptr;
-    QToolButton* cmd_rollback = nullptr;
-    QToolButton* cmddata = nullptr;
-    QToolButton* cmdplan = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* txt_limit = nullptr;
-    TabStrip* SSTab1 = nullptr;
-    std::array<QPlainTextEdit*, kTabCount> richtxt{};
-    std::array<QWidget*, kTabCount> imgSplitterw{};
-    std::array<QWidget*, kTabCount> picSplitterw{};
-    std::array<TabStrip*, kTabCount> SSTab2{};
-    std::array<QTableView*, kTabCount> msh{};
-    std::array<QLineEdit*, kTabCount> txt_temp{};
-    std::array<QTreeWidget*, kTabCount> TreeView{};
-
     // The models behind TV, the grids and the plan trees.
     KeyedTree& tree() { return *tv_; }
     ResultGrid& grid(int tab) { return *grids_.at(static_cast<size_t>(tab)); }
     KeyedTree& planTree(int tab) { return *planTrees_.at(static_cast<size_t>(tab)); }
 
-    // Window state.
-    bool splitter_moving = false;
-    std::array<bool, kTabCount> tab_in_transaction{};
-    QString conn_user, conn_service;
+    // Window state, as the window shows it.
+    bool splitterMoving() const { return splitter_moving; }
+    bool inTransaction(int tab) const { return tab_in_transaction.at(static_cast<size_t>(tab)); }
+    QString connUser() const { return conn_user; }
+    QString connService() const { return conn_service; }
     // One per schema category: its objects have been listed for the schema
     // chosen last.
-    bool& loaded(SchemaCategory category) { return loaded_[static_cast<size_t>(category)]; }
+    bool loaded(SchemaCategory category) const { return loaded_[static_cast<size_t>(category)]; }
     const PlanLayout& layoutTwips() const { return layout_; }
 
     int currentTab() const;
@@ -126,6 +104,33 @@ private:
     void addSchemaCategories();
     void listCategory(SchemaCategory category);
 
+    // Controls.
+    QComboBox* cmschema = nullptr;
+    QTreeWidget* TV = nullptr;
+    QWidget* imgSplitter = nullptr;
+    QWidget* picSplitter = nullptr;
+    QToolButton* cmd_open = nullptr;
+    QToolButton* cmd_store = nullptr;
+    QToolButton* cmd_output = nullptr;
+    QToolButton* cmd_commit = nullptr;
+    QToolButton* cmd_rollback = nullptr;
+    QToolButton* cmddata = nullptr;
+    QToolButton* cmdplan = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txt_limit = nullptr;
+    TabStrip* SSTab1 = nullptr;
+    std::array<QPlainTextEdit*, kTabCount> richtxt{};
+    std::array<QWidget*, kTabCount> imgSplitterw{};
+    std::array<QWidget*, kTabCount> picSplitterw{};
+    std::array<TabStrip*, kTabCount> SSTab2{};
+    std::array<QTableView*, kTabCount> msh{};
+    std::array<QLineEdit*, kTabCount> txt_temp{};
+    std::array<QTreeWidget*, kTabCount> TreeView{};
+
+
+    bool splitter_moving = false;
+    std::array<bool, kTabCount> tab_in_transaction{};
+    QString conn_user, conn_service;
     std::array<bool, kSchemaCategoryCount> loaded_{};
     QString lastFileName_;  // the name last used in the window's file dialog
     PlanLayout layout_ = design_layout();

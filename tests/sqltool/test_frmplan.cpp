@@ -17,6 +17,7 @@
 #include "shell/shared_state.h"
 #include "sim/sim.h"
 #include "support/demo/demo_driver.h"
+#include "plan_controls.h"
 #include "plan_fixture.h"
 #include "sqltool/frmplan.h"
 #include "sqltool/result_grid.h"
@@ -42,8 +43,8 @@ protected:
     // Runs text in tab t (0-based) as F5 would.
     void run(int t, const QString& text)
     {
-        w_->SSTab1->setCurrentIndex(t);
-        w_->richtxt[static_cast<size_t>(t)]->setPlainText(text);
+        test::editorTabs(w_)->setCurrentIndex(t);
+        test::editor(w_, static_cast<size_t>(t))->setPlainText(text);
         w_->cmddata_Click();
     }
 
@@ -66,14 +67,14 @@ TEST_F(SqlToolWindow, OpeningWorkBuildsListsTreeAndPlanTable)
 {
     frmplan* w = open();
     EXPECT_EQ(w->objectName(), QStringLiteral("frmplan"));
-    EXPECT_EQ(w->conn_user, QStringLiteral("SCOTT"));
-    EXPECT_EQ(w->conn_service, QStringLiteral("DEMO"));
-    EXPECT_EQ(w->cmschema->currentText(), QStringLiteral("SCOTT"));
-    ASSERT_EQ(w->cmschema->count(), 4);
-    EXPECT_EQ(w->cmschema->itemText(0), QStringLiteral("GUEST"));
-    EXPECT_EQ(w->cmschema->itemText(1), QStringLiteral("HR_ARCHIVE"));
-    EXPECT_EQ(w->cmschema->itemText(2), QStringLiteral("SCOTT"));
-    EXPECT_EQ(w->cmschema->itemText(3), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(w->connUser(), QStringLiteral("SCOTT"));
+    EXPECT_EQ(w->connService(), QStringLiteral("DEMO"));
+    EXPECT_EQ(test::schemaBox(w)->currentText(), QStringLiteral("SCOTT"));
+    ASSERT_EQ(test::schemaBox(w)->count(), 4);
+    EXPECT_EQ(test::schemaBox(w)->itemText(0), QStringLiteral("GUEST"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(1), QStringLiteral("HR_ARCHIVE"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(2), QStringLiteral("SCOTT"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SYSTEM"));
 
     KeyedTree& tree = w->tree();
     ASSERT_EQ(tree.count(), 259);
@@ -90,14 +91,14 @@ TEST_F(SqlToolWindow, OpeningWorkBuildsListsTreeAndPlanTable)
     EXPECT_TRUE(tree.itemAt(1)->isExpanded());
 
     for (int i = 0; i < 10; ++i) {
-        EXPECT_FALSE(w->tab_in_transaction[static_cast<size_t>(i)]);
+        EXPECT_FALSE(w->inTransaction(static_cast<size_t>(i)));
         EXPECT_EQ(w->grid(i).rows(), 2);
         EXPECT_EQ(w->grid(i).cols(), 2);
         EXPECT_EQ(w->grid(i).columnWidthTwips(0), 0);
         EXPECT_EQ(w->grid(i).columnWidthTwips(1), 0);
-        EXPECT_EQ(w->SSTab1->tabText(i), QStringLiteral(" SQL %1 ").arg(i + 1));
-        EXPECT_EQ(w->SSTab2[static_cast<size_t>(i)]->tabText(0), QStringLiteral("Result Data [ Time ]"));
-        EXPECT_EQ(w->SSTab2[static_cast<size_t>(i)]->tabText(1), QStringLiteral("Explain Plan"));
+        EXPECT_EQ(test::editorTabs(w)->tabText(i), QStringLiteral(" SQL %1 ").arg(i + 1));
+        EXPECT_EQ(test::resultTabs(w, static_cast<size_t>(i))->tabText(0), QStringLiteral("Result Data [ Time ]"));
+        EXPECT_EQ(test::resultTabs(w, static_cast<size_t>(i))->tabText(1), QStringLiteral("Explain Plan"));
     }
     EXPECT_EQ(scalar(QStringLiteral("select count(*) as n from tab where tname = 'PLAN_TABLE'")), QStringLiteral("1"));
     run(9, QStringLiteral("select * from plan_table"));
@@ -142,7 +143,7 @@ TEST_F(SqlToolWindow, ControlsCarryNamesAndAccessibleNames)
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
     }
-    EXPECT_EQ(w->txt_limit->text(), QStringLiteral("100"));
+    EXPECT_EQ(test::limitBox(w)->text(), QStringLiteral("100"));
 }
 
 TEST_F(SqlToolWindow, QueryFillsTheGrid)
@@ -163,11 +164,11 @@ TEST_F(SqlToolWindow, QueryFillsTheGrid)
     EXPECT_EQ(cell(0, 1, 3), QStringLiteral("1980-12-17"));
     EXPECT_EQ(cell(0, 1, 4), QString());  // null
     EXPECT_EQ(cell(0, 2, 4), QStringLiteral("300"));
-    EXPECT_EQ(w->SSTab2[0]->tabText(0), QStringLiteral("Result Data [ 0 sec ]"));
-    EXPECT_EQ(w->SSTab2[0]->currentIndex(), 0);
-    EXPECT_EQ(w->msh[0]->currentIndex(), w->grid(0).index(0, 0));
-    EXPECT_EQ(w->msh[0]->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("EMPNO"));
-    EXPECT_TRUE(w->msh[0]->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(test::resultTabs(w, 0)->tabText(0), QStringLiteral("Result Data [ 0 sec ]"));
+    EXPECT_EQ(test::resultTabs(w, 0)->currentIndex(), 0);
+    EXPECT_EQ(test::gridView(w, 0)->currentIndex(), w->grid(0).index(0, 0));
+    EXPECT_EQ(test::gridView(w, 0)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("EMPNO"));
+    EXPECT_TRUE(test::gridView(w, 0)->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(messages_->shown.empty());
 }
 
@@ -179,7 +180,7 @@ TEST_F(SqlToolWindow, RowLimit)
         int rows;
     } cases[] = {{"3", 4}, {"0", 1}, {"100", 15}, {"14", 15}};
     for (const Case& c : cases) {
-        w->txt_limit->setText(QString::fromLatin1(c.limit));
+        test::limitBox(w)->setText(QString::fromLatin1(c.limit));
         run(1, QStringLiteral("select ename from emp"));
         EXPECT_EQ(w->grid(1).rows(), c.rows) << c.limit;
         EXPECT_EQ(cell(1, c.rows - 1, 0), c.rows > 1 ? QString::number(c.rows - 1) : QString()) << c.limit;
@@ -187,25 +188,25 @@ TEST_F(SqlToolWindow, RowLimit)
     run(1, QStringLiteral("select ename from emp where 1 = 0"));
     EXPECT_EQ(w->grid(1).rows(), 1);
     EXPECT_EQ(cell(1, 0, 1), QStringLiteral("ENAME"));
-    EXPECT_FALSE(w->msh[1]->currentIndex().isValid());
+    EXPECT_FALSE(test::gridView(w, 1)->currentIndex().isValid());
 
     // An empty box: the header stands, the spare row too, and the error shows.
-    w->txt_limit->setText(QString());
+    test::limitBox(w)->setText(QString());
     run(1, QStringLiteral("select ename, job from emp"));
     EXPECT_EQ(w->grid(1).rows(), 2);
     EXPECT_EQ(cell(1, 0, 2), QStringLiteral("JOB"));
-    EXPECT_EQ(w->SSTab2[1]->tabText(0), QStringLiteral("Result Data [ Time ]"));
+    EXPECT_EQ(test::resultTabs(w, 1)->tabText(0), QStringLiteral("Result Data [ Time ]"));
     EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("Type mismatch")});
-    w->txt_limit->setText(QStringLiteral("100"));
+    test::limitBox(w)->setText(QStringLiteral("100"));
     run(1, QStringLiteral("select ename from emp"));
     EXPECT_EQ(w->grid(1).rows(), 15);
 
     // Typed characters other than digits are refused.
-    w->txt_limit->setText(QStringLiteral("10"));
-    w->txt_limit->setFocus();
-    QTest::keyClicks(w->txt_limit, QStringLiteral("a-5"));
-    QTest::keyClick(w->txt_limit, Qt::Key_Backspace);
-    EXPECT_EQ(w->txt_limit->text(), QStringLiteral("105"));
+    test::limitBox(w)->setText(QStringLiteral("10"));
+    test::limitBox(w)->setFocus();
+    QTest::keyClicks(test::limitBox(w), QStringLiteral("a-5"));
+    QTest::keyClick(test::limitBox(w), Qt::Key_Backspace);
+    EXPECT_EQ(test::limitBox(w)->text(), QStringLiteral("105"));
 }
 
 TEST_F(SqlToolWindow, StatementsShowTheirMessagesAndMarkTheTab)
@@ -231,8 +232,8 @@ TEST_F(SqlToolWindow, StatementsShowTheirMessagesAndMarkTheTab)
         messages_->shown.clear();
         run(c.tab, QString::fromUtf8(c.text));
         EXPECT_EQ(messages_->texts(), QStringList{QString::fromUtf8(c.message)}) << c.text;
-        EXPECT_EQ(w->tab_in_transaction[static_cast<size_t>(c.tab)], c.marks) << c.text;
-        EXPECT_EQ(w->SSTab2[static_cast<size_t>(c.tab)]->tabText(0), QStringLiteral("Result Data [ 0 sec ]"));
+        EXPECT_EQ(w->inTransaction(static_cast<size_t>(c.tab)), c.marks) << c.text;
+        EXPECT_EQ(test::resultTabs(w, static_cast<size_t>(c.tab))->tabText(0), QStringLiteral("Result Data [ 0 sec ]"));
     }
     EXPECT_EQ(w->grid(0).rows(), 15);  // statements leave the grids alone
     EXPECT_EQ(w->grid(2).rows(), 2);
@@ -243,7 +244,7 @@ TEST_F(SqlToolWindow, StatementsShowTheirMessagesAndMarkTheTab)
     ASSERT_EQ(messages_->shown.size(), 1u);
     EXPECT_TRUE(messages_->shown[0].text.startsWith(QStringLiteral("ORA-00942"))) << messages_->shown[0].text.toStdString();
     EXPECT_EQ(messages_->shown[0].title, QStringLiteral("Sirol"));
-    EXPECT_EQ(w->SSTab2[4]->tabText(0), QStringLiteral("Result Data [ Time ]"));
+    EXPECT_EQ(test::resultTabs(w, 4)->tabText(0), QStringLiteral("Result Data [ Time ]"));
     run(4, QStringLiteral("select 1 from dual"));
     EXPECT_EQ(w->grid(4).rows(), 2);
 }
@@ -252,35 +253,35 @@ TEST_F(SqlToolWindow, CommitAndRollbackActOnTheirOwnTab)
 {
     frmplan* w = open();
     run(1, QStringLiteral("update emp set sal = 999 where empno = 7369"));
-    ASSERT_TRUE(w->tab_in_transaction[1]);
+    ASSERT_TRUE(w->inTransaction(1));
 
     // Commit from tab 5: asked, but the transaction is tab 2's.
-    w->SSTab1->setCurrentIndex(4);
+    test::editorTabs(w)->setCurrentIndex(4);
     messages_->shown.clear();
     messages_->answers = {true};
     w->cmd_commit_Click();
     EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("COMMIT 하시겠습니까?")});
     EXPECT_TRUE(messages_->shown[0].question);
-    EXPECT_TRUE(w->tab_in_transaction[1]);
+    EXPECT_TRUE(w->inTransaction(1));
 
     // Rollback answered Cancel in tab 2 keeps it; OK undoes it.
-    w->SSTab1->setCurrentIndex(1);
+    test::editorTabs(w)->setCurrentIndex(1);
     messages_->shown.clear();
     messages_->answers = {false};
     w->cmd_rollback_Click();
     EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("ROLLBACK 하시겠습니까?")});
-    EXPECT_TRUE(w->tab_in_transaction[1]);
+    EXPECT_TRUE(w->inTransaction(1));
     messages_->answers = {true};
     w->cmd_rollback_Click();
-    EXPECT_FALSE(w->tab_in_transaction[1]);
+    EXPECT_FALSE(w->inTransaction(1));
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("800"));
 
     // Commit with F1 in the tab that changed the data keeps the change.
     run(2, QStringLiteral("update emp set sal = 1234 where empno = 7369"));
     messages_->answers = {true};
-    w->SSTab1->setCurrentIndex(2);
-    QTest::keyClick(w->richtxt[2], Qt::Key_F1);
-    EXPECT_FALSE(w->tab_in_transaction[2]);
+    test::editorTabs(w)->setCurrentIndex(2);
+    QTest::keyClick(test::editor(w, 2), Qt::Key_F1);
+    EXPECT_FALSE(w->inTransaction(2));
     ASSERT_FALSE(shell::state().session(shell::Tool::Plan).conn->inTransaction());
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("1234"));
 }
@@ -293,8 +294,8 @@ TEST_F(SqlToolWindow, SecondTabsDataChangeIsRefusedWhileAnotherHoldsTheTransacti
     run(4, QStringLiteral("update emp set sal = 2 where empno = 7499"));
     ASSERT_EQ(messages_->shown.size(), 1u);
     EXPECT_NE(messages_->shown[0].text, QStringLiteral("트랜잭션이 발생했습니다."));
-    EXPECT_FALSE(w->tab_in_transaction[4]);
-    EXPECT_EQ(w->SSTab2[4]->tabText(0), QStringLiteral("Result Data [ Time ]"));
+    EXPECT_FALSE(w->inTransaction(4));
+    EXPECT_EQ(test::resultTabs(w, 4)->tabText(0), QStringLiteral("Result Data [ Time ]"));
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7499")), QStringLiteral("1600"));
 }
 
@@ -303,8 +304,8 @@ TEST_F(SqlToolWindow, KeysAndCellBox)
     frmplan* w = open();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->SSTab1->setCurrentIndex(3);
-    QPlainTextEdit* editor = w->richtxt[3];
+    test::editorTabs(w)->setCurrentIndex(3);
+    QPlainTextEdit* editor = test::editor(w, 3);
     editor->setPlainText(QStringLiteral("select 12.5 as v, 'ABC' as s, null as e from dual"));
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_F5);
@@ -313,10 +314,10 @@ TEST_F(SqlToolWindow, KeysAndCellBox)
     const char* expected[] = {"12.5", "ABC", ""};
     for (int c = 0; c < 3; ++c) {
         w->msh_MouseDown(3, w->grid(3).index(0, c));
-        EXPECT_TRUE(w->txt_temp[3]->isVisible());
-        EXPECT_EQ(w->txt_temp[3]->text(), QString::fromLatin1(expected[c]));
+        EXPECT_TRUE(test::cellBox(w, 3)->isVisible());
+        EXPECT_EQ(test::cellBox(w, 3)->text(), QString::fromLatin1(expected[c]));
     }
-    w->txt_temp[3]->setText(QStringLiteral("typed"));
+    test::cellBox(w, 3)->setText(QStringLiteral("typed"));
     EXPECT_EQ(w->grid(3).text(1, 3), QString());
 
     // Any key in an editor hides the box; Tab and Shift+Tab insert a tab.
@@ -325,13 +326,13 @@ TEST_F(SqlToolWindow, KeysAndCellBox)
     QTest::keyClick(editor, Qt::Key_Tab);
     QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("\t\t"));
-    EXPECT_FALSE(w->txt_temp[3]->isVisible());
+    EXPECT_FALSE(test::cellBox(w, 3)->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), editor);
 
     // Activation focuses the editor of the tab that is shown.
     w->activate();
     EXPECT_EQ(shell::state().active_tool, 1);
-    EXPECT_EQ(QApplication::focusWidget(), w->richtxt[3]);
+    EXPECT_EQ(QApplication::focusWidget(), test::editor(w, 3));
 }
 
 TEST_F(SqlToolWindow, LayoutAfterShowAndDrags)
@@ -345,14 +346,14 @@ TEST_F(SqlToolWindow, LayoutAfterShowAndDrags)
         EXPECT_EQ(t.SSTab2.top + t.SSTab2.height, l.SSTab1.height - 50);
     }
     // Drag the third tab's split up to 3000, then resize.
-    w->SSTab1->setCurrentIndex(2);
+    test::editorTabs(w)->setCurrentIndex(2);
     w->imgSplitterw_MouseDown();
-    EXPECT_TRUE(w->splitter_moving);
-    EXPECT_TRUE(w->picSplitterw[2]->isVisible());
+    EXPECT_TRUE(w->splitterMoving());
+    EXPECT_TRUE(test::splitBar(w, 2)->isVisible());
     w->imgSplitterw_MouseMove(3000 - 4680);
     w->imgSplitterw_MouseUp();
-    EXPECT_FALSE(w->splitter_moving);
-    EXPECT_FALSE(w->picSplitterw[2]->isVisible());
+    EXPECT_FALSE(w->splitterMoving());
+    EXPECT_FALSE(test::splitBar(w, 2)->isVisible());
     w->resize(900, 650);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(l.tabs[static_cast<size_t>(i)].imgSplitterw.top, i == 2 ? 3000 : 4680);
     EXPECT_EQ(l.tabs[2].richtxt.height, 2720);
@@ -391,10 +392,10 @@ TEST_F(SqlToolWindow, ClosingSettlesTransactionsThenOffersSavesFromTheLastTab)
 {
     frmplan* w = open();
     run(2, QStringLiteral("update emp set sal = 4321 where empno = 7369"));
-    w->richtxt[0]->setPlainText(QStringLiteral("select 1 from dual"));
-    w->richtxt[3]->setPlainText(QStringLiteral("\n"));
-    w->richtxt[9]->setPlainText(QStringLiteral("select 10 from dual"));
-    for (int i : {1, 2, 4, 5, 6, 7, 8}) w->richtxt[static_cast<size_t>(i)]->clear();
+    test::editor(w, 0)->setPlainText(QStringLiteral("select 1 from dual"));
+    test::editor(w, 3)->setPlainText(QStringLiteral("\n"));
+    test::editor(w, 9)->setPlainText(QStringLiteral("select 10 from dual"));
+    for (int i : {1, 2, 4, 5, 6, 7, 8}) test::editor(w, static_cast<size_t>(i))->clear();
     w->hSizeControls(5, 2000);
 
     messages_->shown.clear();
@@ -414,7 +415,7 @@ TEST_F(SqlToolWindow, ClosingSettlesTransactionsThenOffersSavesFromTheLastTab)
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("select 10 from dual\r\n"));
-    EXPECT_FALSE(w->tab_in_transaction[2]);
+    EXPECT_FALSE(w->inTransaction(2));
     EXPECT_FALSE(shell::state().session(shell::Tool::Plan).conn->inTransaction());
     for (const auto& t : w->layoutTwips().tabs) EXPECT_EQ(t.imgSplitterw.top, 4680);
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("4321"));
@@ -430,8 +431,8 @@ TEST_F(SqlToolWindow, ClosingRollsBackOnCancelAndRetriesAFailedSave)
 {
     frmplan* w = open();
     run(6, QStringLiteral("update emp set sal = 1 where empno = 7369"));
-    for (int i = 0; i < 10; ++i) w->richtxt[static_cast<size_t>(i)]->clear();
-    w->richtxt[6]->setPlainText(QStringLiteral("x"));
+    for (int i = 0; i < 10; ++i) test::editor(w, static_cast<size_t>(i))->clear();
+    test::editor(w, 6)->setPlainText(QStringLiteral("x"));
     messages_->shown.clear();
     messages_->answers = {false, true};
     const QString bad = folder_.file(QStringLiteral("missing/dir/x.sql"));
@@ -477,8 +478,8 @@ TEST_F(SqlToolWindow, SaveOpenAndOutputFiles)
 {
     frmplan* w = open();
     const QString sql = folder_.file(QStringLiteral("q.sql"));
-    w->SSTab1->setCurrentIndex(2);
-    w->richtxt[2]->setPlainText(QStringLiteral("select 1 from dual"));
+    test::editorTabs(w)->setCurrentIndex(2);
+    test::editor(w, 2)->setPlainText(QStringLiteral("select 1 from dual"));
     files_->answers = {sql};
     w->cmd_store_Click();
     ASSERT_EQ(files_->calls.size(), 1u);
@@ -488,18 +489,18 @@ TEST_F(SqlToolWindow, SaveOpenAndOutputFiles)
     EXPECT_EQ(f.readAll(), QByteArray("select 1 from dual\r\n"));
     f.close();
 
-    w->SSTab1->setCurrentIndex(5);
+    test::editorTabs(w)->setCurrentIndex(5);
     files_->answers = {sql};
     w->cmd_open_Click();
     EXPECT_EQ(files_->calls[1].preset, sql);  // the name last used in the dialog
     EXPECT_FALSE(files_->calls[1].save);
-    EXPECT_EQ(w->richtxt[5]->toPlainText(), QStringLiteral("select 1 from dual\n"));
+    EXPECT_EQ(test::editor(w, 5)->toPlainText(), QStringLiteral("select 1 from dual\n"));
 
     // Cancelled, or a file that is not there: the editor stays.
     files_->answers = {std::nullopt, folder_.file(QStringLiteral("none.sql"))};
     w->cmd_open_Click();
     w->cmd_open_Click();
-    EXPECT_EQ(w->richtxt[5]->toPlainText(), QStringLiteral("select 1 from dual\n"));
+    EXPECT_EQ(test::editor(w, 5)->toPlainText(), QStringLiteral("select 1 from dual\n"));
 
     // The grid of a tab no query has filled gives one empty line.
     const QString out = folder_.file(QStringLiteral("out.txt"));
@@ -561,9 +562,9 @@ TEST_F(SqlToolWindow, ExplainBuildsTheTreeFromThePlanTable)
                         {"INDEX", "UNIQUE SCAN", "AB", "PK_DEPT", "", "4", "3", "", "", ""}}));
     openSession(d);
     frmplan* w = loadWindow();
-    w->SSTab1->setCurrentIndex(1);
-    w->richtxt[1]->setPlainText(QStringLiteral("select * from emp e, dept d where e.deptno = d.deptno"));
-    QTest::keyClick(w->richtxt[1], Qt::Key_F7);
+    test::editorTabs(w)->setCurrentIndex(1);
+    test::editor(w, 1)->setPlainText(QStringLiteral("select * from emp e, dept d where e.deptno = d.deptno"));
+    QTest::keyClick(test::editor(w, 1), Qt::Key_F7);
 
     const QStringList sent = d->sentTexts();
     ASSERT_GE(sent.size(), 3);
@@ -593,9 +594,9 @@ TEST_F(SqlToolWindow, ExplainBuildsTheTreeFromThePlanTable)
         EXPECT_EQ(item->foreground(0).color() == QColor(Qt::red), n.red) << n.key;
         EXPECT_TRUE(!item->parent() || item->parent()->isExpanded()) << n.key;
     }
-    EXPECT_EQ(w->SSTab2[1]->currentIndex(), 1);
-    EXPECT_EQ(w->SSTab2[1]->tabText(1), QStringLiteral("Explain Plan"));
-    EXPECT_EQ(w->SSTab2[1]->tabText(0), QStringLiteral("Result Data [ Time ]"));
+    EXPECT_EQ(test::resultTabs(w, 1)->currentIndex(), 1);
+    EXPECT_EQ(test::resultTabs(w, 1)->tabText(1), QStringLiteral("Explain Plan"));
+    EXPECT_EQ(test::resultTabs(w, 1)->tabText(0), QStringLiteral("Result Data [ Time ]"));
     EXPECT_TRUE(messages_->shown.empty());
 }
 
@@ -613,7 +614,7 @@ TEST_F(SqlToolWindow, ExplainFailureLeavesAnEmptyTreeAndNoMessage)
                -1, {}, std::nullopt});
     openSession(d);
     frmplan* w = loadWindow();
-    w->richtxt[0]->setPlainText(QStringLiteral("select 1 from dual"));
+    test::editor(w, 0)->setPlainText(QStringLiteral("select 1 from dual"));
     w->cmdplan_Click();
     ASSERT_EQ(w->planTree(0).count(), 1);
 
@@ -621,11 +622,11 @@ TEST_F(SqlToolWindow, ExplainFailureLeavesAnEmptyTreeAndNoMessage)
         const char* text;
     } cases[] = {{"COMMIT"}, {"select 1 from dual"}};  // refused; then a row whose parent is missing
     for (const Case& c : cases) {
-        w->richtxt[0]->setPlainText(QString::fromLatin1(c.text));
+        test::editor(w, 0)->setPlainText(QString::fromLatin1(c.text));
         w->cmdplan_Click();
         EXPECT_EQ(w->planTree(0).count(), 0) << c.text;
-        EXPECT_EQ(w->SSTab2[0]->currentIndex(), 1);
-        EXPECT_EQ(w->SSTab2[0]->tabText(1), QStringLiteral("Explain Plan Error"));
+        EXPECT_EQ(test::resultTabs(w, 0)->currentIndex(), 1);
+        EXPECT_EQ(test::resultTabs(w, 0)->tabText(1), QStringLiteral("Explain Plan Error"));
         EXPECT_FALSE(shell::state().session(shell::Tool::Plan).rs->isOpen());
     }
     EXPECT_TRUE(messages_->shown.empty());
@@ -635,20 +636,20 @@ TEST_F(SqlToolWindow, ExplainFailureLeavesAnEmptyTreeAndNoMessage)
 TEST_F(SqlToolWindow, ExplainOfAFullScanIsRed)
 {
     frmplan* w = open();
-    w->richtxt[0]->setPlainText(QStringLiteral("select * from emp"));
+    test::editor(w, 0)->setPlainText(QStringLiteral("select * from emp"));
     w->cmdplan_Click();
     KeyedTree& plan = w->planTree(0);
     ASSERT_EQ(plan.count(), 2);
     EXPECT_TRUE(plan.itemAt(1)->text(0).startsWith(QStringLiteral("SELECT STATEMENT ")));
     EXPECT_TRUE(plan.itemAt(2)->text(0).startsWith(QStringLiteral("TABLE ACCESS FULL [SCOTT.EMP]")));
     EXPECT_EQ(plan.itemAt(2)->foreground(0).color(), QColor(Qt::red));
-    EXPECT_EQ(w->SSTab2[0]->tabText(1), QStringLiteral("Explain Plan"));
+    EXPECT_EQ(test::resultTabs(w, 0)->tabText(1), QStringLiteral("Explain Plan"));
 }
 
 TEST_F(SqlToolWindow, ExplainOfAnIndexedLookup)
 {
     frmplan* w = open();
-    w->richtxt[0]->setPlainText(QStringLiteral("select * from emp where empno = 7369"));
+    test::editor(w, 0)->setPlainText(QStringLiteral("select * from emp where empno = 7369"));
     w->cmdplan_Click();
     KeyedTree& plan = w->planTree(0);
     ASSERT_EQ(plan.count(), 3);
@@ -661,7 +662,7 @@ TEST_F(SqlToolWindow, ExplainKeepsTheTabsTransactionOpen)
 {
     frmplan* w = open();
     run(1, QStringLiteral("update emp set sal = 5 where empno = 7369"));
-    w->richtxt[1]->setPlainText(QStringLiteral("select * from emp"));
+    test::editor(w, 1)->setPlainText(QStringLiteral("select * from emp"));
     w->cmdplan_Click();
     messages_->answers = {true};
     w->cmd_rollback_Click();

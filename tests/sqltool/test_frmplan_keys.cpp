@@ -15,6 +15,7 @@
 #include "common/db/error.h"
 #include "common/twips.h"
 #include "platform/settings.h"
+#include "plan_controls.h"
 #include "plan_fixture.h"
 #include "shell/frmmain.h"
 #include "shell/main_dbconnect.h"
@@ -87,7 +88,7 @@ TEST_F(SqlToolKeys, AQueryThatMentionsAChangeWordLeavesTheOtherTabsFreeToChangeD
     typeAndPress(2, QStringLiteral("/* raise */ update emp set sal = (select 3 from dual) where empno = 7521"),
                  Qt::Key_F5);
     EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("트랜잭션이 발생했습니다.")});
-    EXPECT_TRUE(w_->tab_in_transaction[2]);
+    EXPECT_TRUE(w_->inTransaction(2));
 }
 
 TEST_F(SqlToolKeys, TheOpenDialogOffersTheNameLastUsed)

@@ -18,6 +18,7 @@
 #include "shell/shared_state.h"
 #include "sim/sim.h"
 #include "support/demo/demo_driver.h"
+#include "plan_controls.h"
 #include "plan_fixture.h"
 #include "sqltool/frmplan.h"
 #include "support/doubles.h"
@@ -109,7 +110,7 @@ protected:
     {
         QTreeWidgetItem* node = item(key);
         ASSERT_NE(node, nullptr) << key;
-        w_->TV->setCurrentItem(node);
+        test::schemaTree(w_)->setCurrentItem(node);
         w_->TV_Click();
     }
 
@@ -131,14 +132,14 @@ protected:
 
     void choose(int index)
     {
-        w_->cmschema->setCurrentIndex(index);
-        emit w_->cmschema->activated(index);
+        test::schemaBox(w_)->setCurrentIndex(index);
+        emit test::schemaBox(w_)->activated(index);
     }
 
     void moveOver(QTreeWidgetItem* node)
     {
         tree().ensureVisible(node);
-        const QPoint at = w_->TV->visualItemRect(node).center();
+        const QPoint at = test::schemaTree(w_)->visualItemRect(node).center();
         w_->TV_MouseMove(Qt::NoButton, Qt::NoModifier, at.x(), at.y());
     }
 
@@ -220,7 +221,7 @@ TEST_F(SchemaTreeWindow, AListedCategoryAndOtherNodesSendNothing)
     for (const char* key : {"USER", "Hint", "EMP_DEPT_CLUSTER6_cluster0", "Number", "ABS", "ABS(n)", "Access Method", "CLUSTER",
                             "/*+ CLUSTER ( table ) */"})
         click(key);
-    w->TV->clearSelection();
+    test::schemaTree(w)->clearSelection();
     w->TV_Click();
     EXPECT_EQ(log_->sent.size(), sent);
     EXPECT_EQ(tree().count(), 260);
@@ -246,7 +247,7 @@ TEST_F(SchemaTreeWindow, AClickWithTheMouseListsTheCategory)
     frmplan* w = open();
     QTreeWidgetItem* node = item("Synonyms");
     tree().ensureVisible(node);
-    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(node).center());
+    QTest::mouseClick(test::schemaTree(w)->viewport(), Qt::LeftButton, {}, test::schemaTree(w)->visualItemRect(node).center());
     EXPECT_EQ(texts("Synonyms"), QStringList({"EMPLOYEES (SCOTT.EMP)"}));
     EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Synonyms));
 }
@@ -256,7 +257,7 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     frmplan* w = open();
     for (const char* c : {"Table", "Index", "Sequences", "Trigger"}) click(c);
     const qsizetype sent = log_->sent.size();
-    ASSERT_EQ(w->cmschema->itemText(3), QStringLiteral("SYSTEM"));
+    ASSERT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SYSTEM"));
     choose(3);
     EXPECT_EQ(log_->sent.size(), sent);
     KeyedTree& t = tree();
@@ -281,7 +282,7 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     choose(3);
     EXPECT_EQ(tree().count(), 259);
     EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
-    ASSERT_EQ(w->cmschema->itemText(2), QStringLiteral("SCOTT"));
+    ASSERT_EQ(test::schemaBox(w)->itemText(2), QStringLiteral("SCOTT"));
     choose(2);
     click("Sequences");
     EXPECT_EQ(texts("Sequences"), QStringList({"EMP_SEQ"}));
@@ -291,7 +292,7 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
 TEST_F(SchemaTreeWindow, ATypedSchemaIsBoundAsTyped)
 {
     frmplan* w = open();
-    w->cmschema->setEditText(QStringLiteral("scott"));
+    test::schemaBox(w)->setEditText(QStringLiteral("scott"));
     click("Table");
     EXPECT_EQ(log_->sent, QStringList({u8(kTables) + " [username=scott]"}));
     EXPECT_TRUE(texts("Table").isEmpty());
@@ -363,32 +364,32 @@ TEST_F(SchemaTreeWindow, RestingOnASyntaxNodeShowsItsTip)
         {"Table", ""},
     };
     for (const Case& c : cases) {
-        w->TV->setToolTip(QStringLiteral("before"));
+        test::schemaTree(w)->setToolTip(QStringLiteral("before"));
         moveOver(item(c.key));
-        EXPECT_EQ(w->TV->toolTip(), u8(c.tip)) << c.key;
+        EXPECT_EQ(test::schemaTree(w)->toolTip(), u8(c.tip)) << c.key;
     }
     click("Cluster");
     moveOver(item("EMP_DEPT_CLUSTER6_cluster0"));
-    EXPECT_EQ(w->TV->toolTip(), QString());
+    EXPECT_EQ(test::schemaTree(w)->toolTip(), QString());
 }
 
 TEST_F(SchemaTreeWindow, TheTipStaysOverTheEmptyArea)
 {
     frmplan* w = open();
-    w->TV->collapseAll();
+    test::schemaTree(w)->collapseAll();
     QTreeWidgetItem* full = item("/*+ FULL ( table ) */");
     tree().ensureVisible(full);
     QApplication::processEvents();
-    const QPoint over = w->TV->visualItemRect(full).center();
-    QTest::mouseMove(w->TV->viewport(), over);
-    EXPECT_EQ(w->TV->toolTip(), u8("명시된 테이블 풀 스캔"));
+    const QPoint over = test::schemaTree(w)->visualItemRect(full).center();
+    QTest::mouseMove(test::schemaTree(w)->viewport(), over);
+    EXPECT_EQ(test::schemaTree(w)->toolTip(), u8("명시된 테이블 풀 스캔"));
 
-    const QPoint below(over.x(), w->TV->viewport()->height() - 2);
-    if (w->TV->itemAt(below)) GTEST_SKIP() << "the tree has no empty area below its nodes at this size";
-    QTest::mouseMove(w->TV->viewport(), below);
-    EXPECT_EQ(w->TV->toolTip(), u8("명시된 테이블 풀 스캔"));
-    QHelpEvent help(QEvent::ToolTip, below, w->TV->viewport()->mapToGlobal(below));
-    QApplication::sendEvent(w->TV->viewport(), &help);
+    const QPoint below(over.x(), test::schemaTree(w)->viewport()->height() - 2);
+    if (test::schemaTree(w)->itemAt(below)) GTEST_SKIP() << "the tree has no empty area below its nodes at this size";
+    QTest::mouseMove(test::schemaTree(w)->viewport(), below);
+    EXPECT_EQ(test::schemaTree(w)->toolTip(), u8("명시된 테이블 풀 스캔"));
+    QHelpEvent help(QEvent::ToolTip, below, test::schemaTree(w)->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(test::schemaTree(w)->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), u8("명시된 테이블 풀 스캔"));
     QToolTip::hideText();
 }
@@ -402,7 +403,7 @@ TEST_F(SchemaTreeWindow, TypingIntoTheSchemaBoxIsNoPickAndAPickFromTheListIs)
     ASSERT_NE(combo, nullptr);
     QTreeWidgetItem* table = item("Table");
     tree().ensureVisible(table);
-    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(table).center());
+    QTest::mouseClick(test::schemaTree(w)->viewport(), Qt::LeftButton, {}, test::schemaTree(w)->visualItemRect(table).center());
     const QStringList listed = texts("Table");
     ASSERT_FALSE(listed.isEmpty());
 
@@ -427,7 +428,7 @@ TEST_F(SchemaTreeWindow, TypingIntoTheSchemaBoxIsNoPickAndAPickFromTheListIs)
     log_->sent.clear();
     QTreeWidgetItem* index = item("Index");
     tree().ensureVisible(index);
-    QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(index).center());
+    QTest::mouseClick(test::schemaTree(w)->viewport(), Qt::LeftButton, {}, test::schemaTree(w)->visualItemRect(index).center());
     ASSERT_FALSE(log_->sent.isEmpty());
     EXPECT_TRUE(log_->sent.front().endsWith(QStringLiteral("[owner=system]")) ||
                 log_->sent.front().endsWith(QStringLiteral("[username=system]")))
