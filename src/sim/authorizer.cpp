@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "sim/catalog.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -99,21 +100,48 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     default:
         return SQLITE_OK;
     }
-    const bool own = database.isEmpty() || database == u"main" || database == u"temp";
+    const bool own = database.isEmpty() || database.compare(QStringLiteral("main"), Qt::CaseInsensitive) == 0
+                     || database.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0;
     const bool dictionary = database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0;
+    // A synonym's view reaches what the login itself must have rights on.
+    const bool viaSynonym = inner && c->synonymViews.contains(text(inner).toUpper());
+    const bool direct = !inner || viaSynonym;
     if (!write && inner) c->viaViews.insert(database + u'.' + text(a3));
     // COUNT(*) over a flattened view reads its table with no column, outside the view.
     const bool flattened = !write && !inner && (!a4 || !a4[0]) && c->viaViews.contains(database + u'.' + text(a3));
-    // The dictionary's own tables are read through its views; only a DBA reads them directly.
-    if (!inner && !own && !flattened && (!c->qualifiers.contains(database.toUpper()) || (dictionary && !c->dba))) {
-        c->hidden = true;
-        return SQLITE_DENY;
+    // COUNT(*) names no database when an unqualified name reached another schema.
+    if (!write && !inner && database.isEmpty() && (!a4 || !a4[0]) && c->catalog) {
+        const QString holder = c->catalog->cachedDatabaseOf(text(a3));
+        if (!holder.isEmpty() && holder != u"main") {
+            c->hidden = true;
+            return SQLITE_DENY;
+        }
+    }
+    const bool dml = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+    if (direct && !own && !flattened) {
+        // The dictionary's own tables are read through its views; only a DBA reads them directly.
+        if ((!viaSynonym && !c->qualifiers.contains(database.toUpper())) || (dictionary && !c->dba)) {
+            c->hidden = true;
+            return SQLITE_DENY;
+        }
+        // Another user's object: the privilege the action needs; unknown without any.
+        if (!dictionary && dml && !text(a3).startsWith(QStringLiteral("sqlite_"))) {
+            const QString owner = database.toUpper(), object = text(a3);
+            const QString privilege = action == SQLITE_READ ? QStringLiteral("SELECT")
+                                      : action == SQLITE_INSERT ? QStringLiteral("INSERT")
+                                      : action == SQLITE_UPDATE ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
+            if (!c->rights.may(owner, object, privilege)) {
+                if (c->rights.knows(owner, object)) return deny();
+                c->hidden = true;
+                return SQLITE_DENY;
+            }
+        }
     }
     if (!write) return SQLITE_OK;
     // ALTER TABLE rewrites the schema tables of temp too (views over the table)
     if (database == u"temp" && table.startsWith(QStringLiteral("sqlite_"))) return SQLITE_OK;
     if (database == u"temp" || dictionary) return deny();
-    if (!c->dba && !database.isEmpty() && database != u"main") return deny();
+    if (!c->dba && !own && !dml) return deny();
     if (!table.isEmpty() && !table.startsWith(QStringLiteral("sqlite_")) && c->writeTable.isEmpty()) {
         c->writeDatabase = database;
         c->writeTable = table;

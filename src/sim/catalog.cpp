@@ -93,6 +93,14 @@ std::vector<QStringList> Catalog::query(const QString& sql, const QStringList& b
     return out;
 }
 
+QString Catalog::cachedDatabaseOf(const QString& name) const
+{
+    for (const SchemaCatalog& s : catalogs_)
+        for (auto it = s.isView.constBegin(); it != s.isView.constEnd(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return s.ref.database;
+    return {};
+}
+
 SchemaCatalog* Catalog::byOwner(const QString& owner)
 {
     for (SchemaCatalog& s : catalogs_)

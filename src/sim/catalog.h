@@ -47,6 +47,9 @@ public:
     Catalog& operator=(const Catalog&) = delete;
 
     const std::vector<SchemaRef>& schemas() const { return schemas_; }
+    // Which schema holds a table or view of this name, from what was last
+    // read, without reading again: for the authorizer, which may not query.
+    QString cachedDatabaseOf(const QString& name) const;
     // nullptr when no schema has this owner (upper case, exact).
     SchemaCatalog* byOwner(const QString& owner);
     SchemaCatalog* byDatabase(const QString& database);  // "main" or the attached name, any case

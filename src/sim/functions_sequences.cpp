@@ -31,6 +31,8 @@ void fnNextval(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
     const QString owner = text(argv[0]), name = text(argv[1]);
+    if (owner != c->user && !c->rights.may(owner, name, QStringLiteral("SELECT")))
+        return fail(ctx, QStringLiteral("ORA-02289: sequence does not exist"));
     if (!c->autonomous) {
         if (sqlite3_open_v2(QFile::encodeName(c->dictionaryFile).constData(), &c->autonomous, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return fail(ctx, QStringLiteral("ORA-01034: ORACLE not available"));

@@ -14,6 +14,7 @@
 #include "common/db/error.h"
 #include "platform/clock.h"
 #include "sim/dialect.h"
+#include "sim/rights.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
 
@@ -170,6 +171,7 @@ void Instance::create()
     storage::installStorage(dictionary.get(), seed_.service);
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
+    installRights(dictionary.get(), seed_);
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema

@@ -138,7 +138,9 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
+    loadRights(c);
     std::vector<DictionaryView> views = dictionaryViews(schemas);
+    for (DictionaryView& v : rightsViews(c)) views.push_back(std::move(v));
     for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
         const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
         if (!taken) views.push_back(std::move(v));
@@ -260,6 +262,11 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
+    if (isRightsStatement(sql)) {
+        commit();  // DDL
+        runRights(c, sql);
+        return {};
+    }
     if (isAlterTable(sql)) {
         commit();  // DDL
         if (alterTable(c, sql)) return {};
@@ -311,6 +318,8 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
 sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
 {
     Connection& c = connection();
+    refreshRights(c);
+    for (const SchemaRef& r : c.catalog->schemas()) c.catalog->byDatabase(r.database);  // current, for the authorizer
     c.kind = tr.kind;
     c.denied = false;
     c.hidden = false;
@@ -405,10 +414,13 @@ void SimSession::synonymView(const QString& name, const QString& owner, const QS
 {
     Connection& c = connection();
     const QString database = c.databaseOf(owner);
-    if (database.isEmpty() || name.compare(table, Qt::CaseInsensitive) == 0) return;
+    if (database.isEmpty() || (database == u"main" && name.compare(table, Qt::CaseInsensitive) == 0)) return;
+    // the login's own object of that name comes first, as in Oracle
+    if (SchemaCatalog* own = c.catalog->byDatabase(QStringLiteral("main")); own && own->isView.contains(name)) return;
     try {
         internal(QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quotedName(name)));
         internal(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3").arg(quotedName(name), quotedName(database), quotedName(table)));
+        c.synonymViews.insert(name.toUpper());
     } catch (const DbError&) {
         // a synonym for an object that is not there: Oracle lets it be
     }

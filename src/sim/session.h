@@ -11,6 +11,7 @@
 #include "common/db/driver.h"
 #include "sim/dialect.h"
 #include "sim/procedures.h"
+#include "sim/rights.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,7 +38,9 @@ struct Connection {
     QString unknownFunction;  // an engine function Oracle SQL does not have
     bool altering = false;    // an ALTER TABLE, whose own rewriting calls engine functions
     QStringList qualifiers;
-    QSet<QString> viaViews;  // "database.table" read inside a view by the statement being prepared
+    QSet<QString> viaViews;
+    QSet<QString> synonymViews;  // TEMP views that stand for synonyms: reads through them need the login's rights
+    Rights rights;  // "database.table" read inside a view by the statement being prepared
     StatementKind kind = StatementKind::Invalid;
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;

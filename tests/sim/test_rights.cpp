@@ -1,0 +1,138 @@
+// Rights as Oracle keeps them: another user's objects only through grants,
+// roles and system privileges; GRANT and REVOKE with their errors.
+#include "sim_fixture.h"
+
+namespace sirol::test {
+namespace {
+
+class SimRights : public SimTest {
+protected:
+    struct Step {
+        char who;  // 'S' SCOTT, 'Y' SYSTEM, 'G' GUEST
+        const char* sql;
+        const char* expected;  // rows as "a|b; c|d", "no error" or the error
+    };
+
+    void runSteps(const std::vector<Step>& steps)
+    {
+        for (const Step& st : steps) {
+            db::DriverSession& s = session(st.who);
+            EXPECT_EQ(outcome(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.who << ": " << st.sql;
+        }
+    }
+
+    db::DriverSession& session(char who)
+    {
+        auto& slot = who == 'S' ? scott : who == 'Y' ? system : guest;
+        if (!slot) {
+            slot = who == 'S' ? logon() : who == 'Y' ? logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"))
+                                                     : logon(QStringLiteral("GUEST"), QStringLiteral("guest"));
+        }
+        return *slot;
+    }
+    // Roles take effect at the next logon.
+    void relogon(char who) { (who == 'S' ? scott : who == 'Y' ? system : guest).reset(); }
+
+    static QString outcome(db::DriverSession& s, const QString& sql)
+    {
+        try {
+            db::ExecResult r = run(s, sql);
+            if (!r.cursor) return QStringLiteral("no error");
+            QStringList rows;
+            while (r.cursor->fetch()) {
+                QStringList cells;
+                for (int i = 0; i < r.cursor->columnCount(); ++i) {
+                    const db::Value v = r.cursor->value(i);
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                }
+                rows << cells.join(u'|');
+            }
+            return rows.join(QStringLiteral("; "));
+        } catch (const db::DbError& e) {
+            return e.description();
+        }
+    }
+
+    std::unique_ptr<db::DriverSession> scott, system, guest;
+};
+
+TEST_F(SimRights, AnotherUsersObjectsOnlyThroughGrants)
+{
+    runSteps({
+        {'Y', "create table audit_log (id number, note varchar2(20))", "no error"},
+        {'Y', "insert into audit_log values (1, 'x')", "no error"},
+        {'Y', "create sequence audit_seq", "no error"},
+        {'S', "select * from system.audit_log", "ORA-00942: table or view does not exist"},
+        {'S', "insert into system.audit_log values (2, 'y')", "ORA-00942: table or view does not exist"},
+        {'S', "select system.audit_seq.nextval from dual", "ORA-02289: sequence does not exist"},
+        {'S', "select count(*) from sys.users", "ORA-00942: table or view does not exist"},
+        {'Y', "grant select on audit_log to scott", "no error"},
+        {'Y', "grant select on audit_seq to scott", "no error"},
+        {'S', "select count(*) from system.audit_log", "1"},
+        {'S', "select system.audit_seq.nextval from dual", "1"},
+        {'S', "insert into system.audit_log values (2, 'y')", "ORA-01031: insufficient privileges"},
+        {'S', "delete from system.audit_log", "ORA-01031: insufficient privileges"},
+        {'S', "grant select on system.audit_log to guest", "ORA-01031: insufficient privileges"},
+        {'Y', "grant insert, update on audit_log to scott with grant option", "no error"},
+        {'S', "insert into system.audit_log values (2, 'y')", "no error"},
+        {'S', "update system.audit_log set note = 'z' where id = 2", "no error"},
+        {'S', "grant insert on system.audit_log to guest", "no error"},
+        {'G', "insert into system.audit_log values (3, 'g')", "no error"},
+        {'G', "select count(*) from system.audit_log", "ORA-01031: insufficient privileges"},
+        {'S', "select grantee, privilege, grantable from all_tab_privs where table_name = 'AUDIT_LOG' order by 1, 2",
+         "GUEST|INSERT|NO; SCOTT|INSERT|YES; SCOTT|SELECT|NO; SCOTT|UPDATE|YES"},
+        {'Y', "revoke insert on audit_log from scott", "no error"},
+        {'Y', "select grantee || ' ' || privilege from dba_tab_privs where table_name = 'AUDIT_LOG' order by 1",
+         "SCOTT SELECT; SCOTT UPDATE"},
+        {'G', "insert into system.audit_log values (4, 'g')", "ORA-00942: table or view does not exist"},
+        {'Y', "create public synonym audit_log for system.audit_log", "no error"},
+        {'Y', "revoke select on audit_log from guest", "ORA-01927: cannot REVOKE privileges you did not grant"},
+        {'Y', "grant execute on audit_log to scott", "ORA-02224: EXECUTE privilege not allowed for tables"},
+        {'Y', "grant insert on audit_seq to scott", "ORA-02205: only SELECT and ALTER privileges are valid for sequences"},
+        {'Y', "grant select on nosuch to scott", "ORA-00942: table or view does not exist"},
+        {'Y', "grant select on audit_log to nobody", "ORA-01917: user or role 'NOBODY' does not exist"},
+        {'Y', "grant select on audit_log to system", "ORA-01749: you may not GRANT/REVOKE privileges to/from yourself"},
+        {'S', "grant select on emp to guest", "no error"},
+        {'G', "select count(*) from scott.emp", "14"},
+        {'G', "select count(*) from scott.dept", "ORA-00942: table or view does not exist"},
+    });
+    relogon('S');
+    relogon('G');
+    runSteps({
+        {'S', "select count(*) from audit_log", "3"},  // the public synonym, with the grant
+        {'G', "select count(*) from audit_log", "ORA-00942: table or view does not exist"},
+    });
+}
+
+TEST_F(SimRights, RolesAndSystemPrivileges)
+{
+    runSteps({
+        {'S', "select granted_role from user_role_privs order by 1", "CONNECT; RESOURCE"},
+        {'S', "select privilege from user_sys_privs order by 1", "CREATE SYNONYM; CREATE VIEW; UNLIMITED TABLESPACE"},
+        {'S', "select count(*) from dba_users", "ORA-00942: table or view does not exist"},
+        {'S', "select count(*) from dba_role_privs", "ORA-00942: table or view does not exist"},
+        {'S', "grant dba to guest", "ORA-01031: insufficient privileges"},
+        {'S', "grant create table to guest", "ORA-01031: insufficient privileges"},
+        {'Y', "select role from dba_roles order by 1", "CONNECT; DBA; RESOURCE"},
+        {'Y', "grant dba to scott", "no error"},
+        {'S', "select count(*) from dba_users", "ORA-00942: table or view does not exist"},  // roles come at the next logon
+    });
+    relogon('S');
+    runSteps({
+        {'S', "select count(*) from dba_users", "4"},
+        {'S', "select count(*) from system.audit_nothing", "ORA-00942: table or view does not exist"},
+        {'Y', "revoke dba from scott", "no error"},
+        {'Y', "grant create session to guest", "no error"},
+        {'Y', "select privilege from dba_sys_privs where grantee = 'GUEST' order by 1", "CREATE SESSION; CREATE SYNONYM; CREATE VIEW; UNLIMITED TABLESPACE"},
+        {'Y', "revoke create session from guest", "no error"},
+        {'Y', "revoke create session from guest", "ORA-01952: system privileges not granted to 'GUEST'"},
+        {'Y', "revoke dba from guest", "ORA-01951: ROLE 'DBA' not granted to 'GUEST'"},
+        {'Y', "grant foo to guest", "ORA-01919: role 'FOO' does not exist"},
+        {'Y', "grant create foo to guest", "ORA-00990: missing or invalid privilege"},
+    });
+    relogon('S');
+    runSteps({{'S', "select count(*) from dba_users", "ORA-00942: table or view does not exist"}});
+}
+
+}  // namespace
+}  // namespace sirol::test
