@@ -104,19 +104,15 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
                      || database.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0;
     const bool dictionary = database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0;
     // A synonym's view reaches what the login itself must have rights on.
-    const bool viaSynonym = inner && c->synonymViews.contains(text(inner).toUpper());
+    const bool viaSynonym = inner && !c->synonymViews.isEmpty() && c->synonymViews.contains(QByteArray(inner));
     const bool direct = !inner || viaSynonym;
-    if (!write && inner) c->viaViews.insert(database + u'.' + text(a3));
+    const bool noColumn = !a4 || !a4[0];
+    if (!write && inner && !own) c->viaViews.insert(database + u'.' + text(a3));
     // COUNT(*) over a flattened view reads its table with no column, outside the view.
-    const bool flattened = !write && !inner && (!a4 || !a4[0]) && c->viaViews.contains(database + u'.' + text(a3));
-    // COUNT(*) names no database when an unqualified name reached another schema.
-    if (!write && !inner && database.isEmpty() && (!a4 || !a4[0]) && c->catalog) {
-        const QString holder = c->catalog->cachedDatabaseOf(text(a3));
-        if (!holder.isEmpty() && holder != u"main") {
-            c->hidden = true;
-            return SQLITE_DENY;
-        }
-    }
+    const bool flattened = !write && !inner && noColumn && !own && c->viaViews.contains(database + u'.' + text(a3));
+    // COUNT(*) names no database even when an unqualified name reached another
+    // schema; the session looks the name up once the statement is prepared.
+    if (action == SQLITE_READ && !inner && database.isEmpty() && noColumn) c->countedTables << text(a3);
     const bool dml = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
     if (direct && !own && !flattened) {
         // The dictionary's own tables are read through its views; only a DBA reads them directly.

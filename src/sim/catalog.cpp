@@ -96,8 +96,7 @@ std::vector<QStringList> Catalog::query(const QString& sql, const QStringList& b
 QString Catalog::cachedDatabaseOf(const QString& name) const
 {
     for (const SchemaCatalog& s : catalogs_)
-        for (auto it = s.isView.constBegin(); it != s.isView.constEnd(); ++it)
-            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return s.ref.database;
+        if (s.isView.contains(name)) return s.ref.database;
     return {};
 }
 

@@ -48,7 +48,7 @@ public:
 
     const std::vector<SchemaRef>& schemas() const { return schemas_; }
     // Which schema holds a table or view of this name, from what was last
-    // read, without reading again: for the authorizer, which may not query.
+    // read; main first.
     QString cachedDatabaseOf(const QString& name) const;
     // nullptr when no schema has this owner (upper case, exact).
     SchemaCatalog* byOwner(const QString& owner);

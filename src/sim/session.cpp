@@ -319,7 +319,6 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
 {
     Connection& c = connection();
     refreshRights(c);
-    for (const SchemaRef& r : c.catalog->schemas()) c.catalog->byDatabase(r.database);  // current, for the authorizer
     c.kind = tr.kind;
     c.denied = false;
     c.hidden = false;
@@ -327,6 +326,7 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     c.altering = false;
     c.qualifiers = tr.qualifiers;
     c.viaViews.clear();
+    c.countedTables.clear();
     c.writeDatabase.clear();
     c.writeTable.clear();
     sqlite3_stmt* st = nullptr;
@@ -339,6 +339,16 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
         throw oracleError(c, rc, message, text, offset);
     }
     if (!st) throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
+    // an unqualified name SQLite found in another schema is not the login's
+    for (const QString& table : std::as_const(c.countedTables)) {
+        for (const SchemaRef& r : c.catalog->schemas()) c.catalog->byDatabase(r.database);
+        const QString holder = c.catalog->cachedDatabaseOf(table);
+        if (holder.isEmpty() || holder == u"main"
+            || !c.catalog->query(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?"), {table}).empty())
+            continue;
+        sqlite3_finalize(st);
+        throw DbError::ora(942, QStringLiteral("table or view does not exist"));
+    }
     return st;
 }
 
@@ -420,7 +430,7 @@ void SimSession::synonymView(const QString& name, const QString& owner, const QS
     try {
         internal(QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quotedName(name)));
         internal(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3").arg(quotedName(name), quotedName(database), quotedName(table)));
-        c.synonymViews.insert(name.toUpper());
+        c.synonymViews.insert(name.toUpper().toUtf8());
     } catch (const DbError&) {
         // a synonym for an object that is not there: Oracle lets it be
     }

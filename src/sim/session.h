@@ -39,7 +39,8 @@ struct Connection {
     bool altering = false;    // an ALTER TABLE, whose own rewriting calls engine functions
     QStringList qualifiers;
     QSet<QString> viaViews;
-    QSet<QString> synonymViews;  // TEMP views that stand for synonyms: reads through them need the login's rights
+    QSet<QByteArray> synonymViews;  // TEMP views that stand for synonyms: reads through them need the login's rights
+    QStringList countedTables;      // read by COUNT(*) without a schema in the statement being prepared
     Rights rights;  // "database.table" read inside a view by the statement being prepared
     StatementKind kind = StatementKind::Invalid;
     QString writeDatabase, writeTable;  // target of the statement's writes
