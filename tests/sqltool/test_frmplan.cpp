@@ -668,3 +668,17 @@ TEST_F(SqlToolWindow, ExplainKeepsTheTabsTransactionOpen)
     w->cmd_rollback_Click();
     EXPECT_EQ(scalar(QStringLiteral("select sal from emp where empno = 7369")), QStringLiteral("800"));
 }
+
+TEST_F(SqlToolWindow, AProgramThatDoesNotCompileIsAFailure)
+{
+    // The Oracle client reports it as a warning; the stand-in judges which
+    // program texts compile.
+    if (!test::overOracleDriver()) GTEST_SKIP() << "needs the Oracle driver";
+    open();
+    messages_->shown.clear();
+    run(0, QStringLiteral("create or replace procedure broken is begin null;"));
+    EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("ORA-24344: success with compilation error")});
+    messages_->shown.clear();
+    run(0, QStringLiteral("create or replace procedure fine is begin null; end;"));
+    EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("SQL구문 처리가되었습니다.")});
+}

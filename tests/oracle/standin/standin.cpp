@@ -1554,8 +1554,8 @@ sword OCILobWrite2(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub
     if (piece != oci::ONE_PIECE || ctxp || cbfp || csfrm != oci::SQLCS_IMPLICIT || (char_amtp && *char_amtp != 0)
         || *byte_amtp != buflen || !bufp)
         return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
-    if (offset < 1 || offset > static_cast<oraub8>(lob->data.size()) + 1)
-        return fail(err, 22923, QStringLiteral("amount of data specified in streaming LOB write is 0"));
+    if (offset < 1 || offset > static_cast<oraub8>(lob->data.size()) + 1)  // no gaps in the stand-in's LOBs
+        return fail(err, 24801, QStringLiteral("illegal parameter value in OCI lob function"));
     const QByteArray bytes(static_cast<const char*>(bufp), static_cast<qsizetype>(buflen));
     lob->data = lob->data.left(static_cast<qsizetype>(offset - 1)) + bytes;
     return oci::SUCCESS;
