@@ -434,7 +434,12 @@ void frmstorage::tablespace_node(const QString& name)
 void frmstorage::mshf_up_Click(int gridRow)
 {
     const QString first = mshf_up->cell(gridRow, 0);
-    const WaitCursor wait;
+    // The hourglass shows on the grid alone.
+    struct GridWait {
+        QWidget* grid;
+        explicit GridWait(QWidget* g) : grid(g) { grid->setCursor(Qt::WaitCursor); }
+        ~GridWait() { grid->unsetCursor(); }
+    } wait(mshf_up);
     try {
         switch (view_mode) {
         case 1:

@@ -134,6 +134,7 @@ TEST_F(StorageWindow, EachBranchListsWhatTheInstanceHolds)
     EXPECT_EQ(w_->mshf_up->cell(1, 4), QStringLiteral("300M"));
     EXPECT_EQ(w_->mshf_up->cell(7, 4), QStringLiteral("2560M"));  // users02, past 2 GiB
     EXPECT_TRUE(w_->mshf_up->cell(1, 8).endsWith(u'%'));
+    if (const QByteArray to = qgetenv("SIROL_STORAGE_LIST_SHOT"); !to.isEmpty()) w_->grab().save(QString::fromLocal8Bit(to));
 
     click(QStringLiteral("Controlfiles"));
     EXPECT_EQ(children(QStringLiteral("Controlfiles")).size(), 3);
