@@ -148,7 +148,7 @@ TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPresses
 {
     QStringList order;
     QString serviceAfterTab, shownPassword;
-    bool enterInUserPressedNothing = false;
+    bool enterInUserPressedNothing = false, enterInServicePressedNothing = false;
     whenLoginShown([&](frmLogin* d) {
         d->activateWindow();
         d->txtUser->setFocus();
@@ -162,6 +162,8 @@ TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPresses
         d->txtService->setFocus();
         d->txtService->lineEdit()->selectAll();
         QTest::keyClicks(d->txtService, QStringLiteral("demo"));
+        QTest::keyClick(d->txtService->lineEdit(), Qt::Key_Return);  // presses nothing
+        enterInServicePressedNothing = d->isVisible() && messages_->shown.empty();
         tab(d);
         serviceAfterTab = d->txtService->currentText();
 
@@ -184,6 +186,7 @@ TEST_F(LoginKeysOnDemoInstance, TypedTextsStayAsTypedTabGoesRoundAndEnterPresses
                                   "txtUser"}));
     EXPECT_EQ(serviceAfterTab, QStringLiteral("demo"));
     EXPECT_TRUE(enterInUserPressedNothing);
+    EXPECT_TRUE(enterInServicePressedNothing);
     EXPECT_EQ(shownPassword, QStringLiteral("*****"));
     EXPECT_TRUE(messages_->shown.empty()) << messages_->texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(main_->clientArea()->subWindowList().size(), 1);
