@@ -318,7 +318,7 @@ BindBuffer makeBind(const BoundParam& p, TemporaryLobs& lobs)
     case ParamType::Date:
         if (null || v.kind() == Value::Kind::Date) {
             b.type = oci::SQLT_ODT;
-            const OCIDate d = null ? OCIDate{} : toOciDate(v.toDateTime());
+            const OCIDate d = null ? OCIDate{} : toOciDate(v.day(), v.time());
             b.data.resize(sizeof d);
             std::memcpy(b.data.data(), &d, sizeof d);
         } else {
@@ -354,7 +354,7 @@ Value readBind(const BindBuffer& b, ParamType type)
     case oci::SQLT_ODT: {
         OCIDate d{};
         std::memcpy(&d, b.data.data(), sizeof d);
-        return Value::date(fromOciDate(d));
+        return dateValue(d);
     }
     default: {
         const char* p = b.data.data();
@@ -593,7 +593,7 @@ public:
         case Kind::Date: {
             OCIDate d{};
             std::memcpy(&d, p, sizeof d);
-            return Value::date(fromOciDate(d));
+            return dateValue(d);
         }
         case Kind::Boolean: {
             int b = 0;

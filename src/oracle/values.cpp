@@ -12,10 +12,10 @@ db::Value numberValue(QByteArrayView text)
     return db::Value::number(s);
 }
 
-OCIDate toOciDate(const QDateTime& dt)
+OCIDate toOciDate(const QDateTime& dt) { return toOciDate(dt.date(), dt.time()); }
+
+OCIDate toOciDate(QDate d, QTime t)
 {
-    const QDate d = dt.date();
-    const QTime t = dt.time();
     OCIDate out{};
     out.OCIDateYYYY = static_cast<sb2>(d.year());
     out.OCIDateMM = static_cast<ub1>(d.month());
@@ -30,6 +30,12 @@ QDateTime fromOciDate(const OCIDate& d)
 {
     return QDateTime(QDate(d.OCIDateYYYY, d.OCIDateMM, d.OCIDateDD),
                      QTime(d.OCIDateTime.OCITimeHH, d.OCIDateTime.OCITimeMI, d.OCIDateTime.OCITimeSS));
+}
+
+db::Value dateValue(const OCIDate& d)
+{
+    return db::Value::date(QDate(d.OCIDateYYYY, d.OCIDateMM, d.OCIDateDD),
+                           QTime(d.OCIDateTime.OCITimeHH, d.OCIDateTime.OCITimeMI, d.OCIDateTime.OCITimeSS));
 }
 
 QString utf8Prefix(const char* data, qsizetype size)

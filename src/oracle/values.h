@@ -14,7 +14,10 @@ namespace sirol::oracle {
 db::Value numberValue(QByteArrayView text);
 
 OCIDate toOciDate(const QDateTime& dt);
+OCIDate toOciDate(QDate day, QTime time);
 QDateTime fromOciDate(const OCIDate& d);
+// A DATE as a value of its wall-clock parts: no time-zone lookup per value.
+db::Value dateValue(const OCIDate& d);
 
 // UTF-8 text that may have been cut inside a character: the incomplete tail
 // is left out.

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "sim/stored_date.h"
+
 namespace sirol::sim {
 
 using db::BoundParam;
@@ -24,7 +26,10 @@ void bindText(sqlite3_stmt* st, int index, const QString& s)
 
 QString dateText(const Value& v)
 {
-    return v.kind() == Value::Kind::Date ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+    if (v.kind() != Value::Kind::Date) return v.toString();
+    if (!v.day().isValid()) return {};
+    char text[32];
+    return QString::fromLatin1(text, writeStoredDate(v.day(), v.time().isValid() ? v.time() : QTime(0, 0), text));
 }
 
 }  // namespace

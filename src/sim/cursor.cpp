@@ -3,14 +3,13 @@
 
 #include <optional>
 
-#include <QDateTime>
-
 #include <sqlite3.h>
 
 #include "sim/errors.h"
 #include "sim/functions.h"
 #include "sim/perf_model.h"
 #include "sim/session.h"
+#include "sim/stored_date.h"
 
 namespace sirol::sim {
 
@@ -25,29 +24,12 @@ bool isDateType(const char* declared)
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
 }
 
-// The digits at s[at, at + n) as a number, or -1 when any is not a digit.
-int digits(const unsigned char* s, int at, int n)
-{
-    int v = 0;
-    for (int i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return -1;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", as the instance stores dates, read
-// straight from the column's bytes; an invalid date stays text.
+// A stored date as a value; an invalid date stays text.
 std::optional<Value> storedDate(const unsigned char* s, int n)
 {
-    if ((n != 10 && n != 19) || s[4] != '-' || s[7] != '-') return std::nullopt;
-    const QDate day(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
-    if (!day.isValid() || digits(s, 0, 4) < 0) return std::nullopt;
-    if (n == 10) return Value::date(day, QTime(0, 0));
-    if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
-    const int h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
-    if (h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec)) return std::nullopt;
-    return Value::date(day, QTime(h, m, sec));
+    const std::optional<StoredDate> d = readStoredDate(s, n);
+    if (!d) return std::nullopt;
+    return Value::date(d->day, d->time);
 }
 
 // Streams rows: each fetch() is one sqlite3_step.
@@ -106,8 +88,12 @@ public:
         if (!onRow_ || index < 0 || index >= columnCount()) return {};
         const auto i = static_cast<size_t>(index);
         switch (sqlite3_column_type(st_, index)) {
-        case SQLITE_INTEGER: return Value::number(QString::number(sqlite3_column_int64(st_, index)));
-        case SQLITE_FLOAT: return Value::number(formatNumber(sqlite3_column_double(st_, index)));
+        case SQLITE_INTEGER: return Value::number(static_cast<long long>(sqlite3_column_int64(st_, index)));
+        case SQLITE_FLOAT: {
+            double readsAs = 0;
+            const QString exact = formatNumber(sqlite3_column_double(st_, index), &readsAs);
+            return Value::number(exact, readsAs);
+        }
         case SQLITE_TEXT: {
             const unsigned char* text = sqlite3_column_text(st_, index);
             const int bytes = sqlite3_column_bytes(st_, index);

@@ -15,17 +15,21 @@
 #include "platform/clock.h"
 #include "sim/dictionary.h"
 #include "sim/function_support.h"
+#include "sim/stored_date.h"
 
 namespace sirol::sim {
 
-QString formatNumber(double given)
+QString formatNumber(double given, double* readsAs)
 {
+    if (readsAs) *readsAs = given;
     if (std::isnan(given)) return QStringLiteral("NaN");
     if (std::isinf(given)) return given > 0 ? QStringLiteral("~") : QStringLiteral("-~");
     // A double holds 15 significant decimal digits; what lies beyond is binary drift (0.1 + 0.2).
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%.15g", given);
-    const double d = std::strtod(digits, nullptr);
+    double d = given;
+    const auto rounded = std::to_chars(digits, digits + sizeof digits, given, std::chars_format::general, 15);
+    std::from_chars(digits, rounded.ptr, d);
+    if (readsAs) *readsAs = d;
     if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<long long>(d));
     char buf[400];
     const double mag = std::fabs(d);
@@ -225,26 +229,19 @@ void fnType(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // ---- dates and format models ---------------------------------------------
 
-const QRegularExpression& dateForm()
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2}))?$"));
-    return re;
-}
-
 std::optional<QDateTime> dateOf(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
-    const auto m = dateForm().match(textOf(v));
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!d.isValid() || !t.isValid()) return std::nullopt;
-    return QDateTime(d, t);
+    const std::optional<StoredDate> d = readStoredDate(sqlite3_value_text(v), sqlite3_value_bytes(v));
+    if (!d) return std::nullopt;
+    return wallClock(d->day, d->time);
 }
 
 void resultDate(sqlite3_context* ctx, const QDateTime& dt)
 {
-    resultText(ctx, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!dt.isValid()) return sqlite3_result_null(ctx);
+    char text[32];
+    sqlite3_result_text(ctx, text, writeStoredDate(dt.date(), dt.time(), text), SQLITE_TRANSIENT);
 }
 
 void resultError(sqlite3_context* ctx, int code, const char* text)
@@ -413,7 +410,7 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
     if (twelve) hour = hour % 12 + (pm ? 12 : 0);
     const QDate d(year, month, 1);
     if (day < 1 || day > d.daysInMonth()) return 1847;
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return wallClock(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 const char* dateError(int code)
@@ -538,22 +535,22 @@ QDateTime dateUnit(const QDateTime& dt, const QString& unit, bool round)
     const QDate d = dt.date();
     const QString u = unit.toUpper();
     if (u == u"YYYY" || u == u"YEAR" || u == u"Y" || u == u"YY" || u == u"RR" || u == u"SYYYY" || u == u"RRRR")
-        return QDateTime(QDate(d.year() + (round && d.month() >= 7 ? 1 : 0), 1, 1), QTime(0, 0));
+        return wallClock(QDate(d.year() + (round && d.month() >= 7 ? 1 : 0), 1, 1), QTime(0, 0));
     if (u == u"Q") {
         const int first = (d.month() - 1) / 3 * 3 + 1;
         const QDate start(d.year(), first, 1);
-        return QDateTime(round && (d.month() - first > 1 || (d.month() - first == 1 && d.day() >= 16)) ? start.addMonths(3) : start, QTime(0, 0));
+        return wallClock(round && (d.month() - first > 1 || (d.month() - first == 1 && d.day() >= 16)) ? start.addMonths(3) : start, QTime(0, 0));
     }
     if (u == u"MM" || u == u"MON" || u == u"MONTH" || u == u"RM")
-        return QDateTime(QDate(d.year(), d.month(), 1).addMonths(round && d.day() >= 16 ? 1 : 0), QTime(0, 0));
+        return wallClock(QDate(d.year(), d.month(), 1).addMonths(round && d.day() >= 16 ? 1 : 0), QTime(0, 0));
     if (u == u"D" || u == u"DY" || u == u"DAY") {
         const QDate start = d.addDays(-(d.dayOfWeek() % 7));
-        return QDateTime(round && (d.dayOfWeek() % 7 > 3 || (d.dayOfWeek() % 7 == 3 && dt.time().hour() >= 12)) ? start.addDays(7) : start, QTime(0, 0));
+        return wallClock(round && (d.dayOfWeek() % 7 > 3 || (d.dayOfWeek() % 7 == 3 && dt.time().hour() >= 12)) ? start.addDays(7) : start, QTime(0, 0));
     }
     if (u == u"HH" || u == u"HH24" || u == u"HH12")
-        return QDateTime(d, QTime(dt.time().hour(), 0)).addSecs(round && dt.time().minute() >= 30 ? 3600 : 0);
-    if (u == u"MI") return QDateTime(d, QTime(dt.time().hour(), dt.time().minute())).addSecs(round && dt.time().second() >= 30 ? 60 : 0);
-    return QDateTime(round && dt.time().hour() >= 12 ? d.addDays(1) : d, QTime(0, 0));
+        return wallClock(d, QTime(dt.time().hour(), 0)).addSecs(round && dt.time().minute() >= 30 ? 3600 : 0);
+    if (u == u"MI") return wallClock(d, QTime(dt.time().hour(), dt.time().minute())).addSecs(round && dt.time().second() >= 30 ? 60 : 0);
+    return wallClock(round && dt.time().hour() >= 12 ? d.addDays(1) : d, QTime(0, 0));
 }
 
 void roundOrTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round)
@@ -582,7 +579,7 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
     const QDate d = dt->date();
     const QDate first = QDate(d.year(), d.month(), 1).addMonths(static_cast<int>(sqlite3_value_int64(argv[1])));
     const int day = d.day() == d.daysInMonth() ? first.daysInMonth() : std::min(d.day(), first.daysInMonth());
-    resultDate(ctx, QDateTime(QDate(first.year(), first.month(), day), dt->time()));
+    resultDate(ctx, wallClock(QDate(first.year(), first.month(), day), dt->time()));
 }
 
 void fnMonthsBetween(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -603,7 +600,7 @@ void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const auto dt = dateOf(argv[0]);
     if (!dt) return resultError(ctx, 1861, "literal does not match format string");
-    resultDate(ctx, QDateTime(QDate(dt->date().year(), dt->date().month(), dt->date().daysInMonth()), dt->time()));
+    resultDate(ctx, wallClock(QDate(dt->date().year(), dt->date().month(), dt->date().daysInMonth()), dt->time()));
 }
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);

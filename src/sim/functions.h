@@ -10,8 +10,8 @@ struct Connection;
 
 // A double as Oracle would print it: plain decimals rounded to the 15
 // significant digits a double holds, an exponent only for very large or
-// small magnitudes.
-QString formatNumber(double d);
+// small magnitudes. readsAs, when given, receives the double the text reads as.
+QString formatNumber(double d, double* readsAs = nullptr);
 
 // Registers the Oracle functions SQLite lacks (NVL, NVL2, DECODE, INITCAP,
 // ORA_CONCAT, ORA_DIV, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and

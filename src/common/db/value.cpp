@@ -21,6 +21,15 @@ Value Value::number(const QString& exact)
     return v;
 }
 
+Value Value::number(const QString& exact, double d)
+{
+    Value v;
+    v.kind_ = Kind::Number;
+    v.text_ = exact;
+    v.number_ = d;
+    return v;
+}
+
 Value Value::number(double d)
 {
     Value v;
@@ -57,21 +66,23 @@ Value Value::date(QDate day, QTime time)
 
 namespace {
 
-// Appends n as exactly `width` digits (years past 9999 keep every digit).
-void appendDigits(QString& out, int n, int width)
+// Writes n as at least `width` digits (years past 9999 keep every digit)
+// and returns the new end.
+char16_t* putDigits(char16_t* out, int n, int width)
 {
     if (n < 0) {
-        out += u'-';
+        *out++ = u'-';
         n = -n;
     }
-    char buf[12];
+    char16_t buf[12];
     int len = 0;
     do {
-        buf[len++] = char('0' + n % 10);
+        buf[len++] = static_cast<char16_t>(u'0' + n % 10);
         n /= 10;
     } while (n > 0);
-    for (int i = len; i < width; ++i) out += u'0';
-    while (len > 0) out += QLatin1Char(buf[--len]);
+    for (int i = len; i < width; ++i) *out++ = u'0';
+    while (len > 0) *out++ = buf[--len];
+    return out;
 }
 
 }  // namespace
@@ -84,22 +95,22 @@ QString Value::toString() const
     case Kind::Number: return text_;
     case Kind::Date: {
         if (!day_.isValid()) return {};
-        QString out;
-        out.reserve(19);
-        appendDigits(out, day_.year(), 4);
-        out += u'-';
-        appendDigits(out, day_.month(), 2);
-        out += u'-';
-        appendDigits(out, day_.day(), 2);
+        // Built in place: one allocation per date, as a fetch makes many.
+        char16_t buf[40];
+        char16_t* p = putDigits(buf, day_.year(), 4);
+        *p++ = u'-';
+        p = putDigits(p, day_.month(), 2);
+        *p++ = u'-';
+        p = putDigits(p, day_.day(), 2);
         if (time_.isValid() && time_ != QTime(0, 0)) {
-            out += u' ';
-            appendDigits(out, time_.hour(), 2);
-            out += u':';
-            appendDigits(out, time_.minute(), 2);
-            out += u':';
-            appendDigits(out, time_.second(), 2);
+            *p++ = u' ';
+            p = putDigits(p, time_.hour(), 2);
+            *p++ = u':';
+            p = putDigits(p, time_.minute(), 2);
+            *p++ = u':';
+            p = putDigits(p, time_.second(), 2);
         }
-        return out;
+        return QString(reinterpret_cast<const QChar*>(buf), p - buf);
     }
     }
     return {};

@@ -16,6 +16,8 @@ public:
     static Value text(const QString& s);
     // Exact decimal text such as "-12.50" or "1E+30"; the double is derived.
     static Value number(const QString& exact);
+    // The exact text with the double it reads as, when a driver has both.
+    static Value number(const QString& exact, double d);
     static Value number(double d);
     static Value number(long long n);
     static Value date(const QDateTime& dt);
@@ -31,6 +33,10 @@ public:
     double toDouble() const;          // 0 for null or non-numeric text
     long long toLongLong() const;     // truncated toward zero
     QDateTime toDateTime() const;     // invalid unless a date
+    // A date's wall-clock parts (invalid unless a date): unlike a local
+    // QDateTime they need no time zone and never move in a clock change.
+    QDate day() const { return kind_ == Kind::Date ? day_ : QDate(); }
+    QTime time() const { return kind_ == Kind::Date ? time_ : QTime(); }
     const QString& exact() const { return text_; }
 
     bool operator==(const Value& o) const;
