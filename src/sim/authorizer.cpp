@@ -104,7 +104,7 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
                      || database.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0;
     const bool dictionary = database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0;
     // A synonym's view reaches what the login itself must have rights on.
-    const bool viaSynonym = inner && !c->synonymViews.isEmpty() && c->synonymViews.contains(QByteArray(inner));
+    const bool viaSynonym = inner && !c->synonymViews.isEmpty() && c->synonymViews.contains(QByteArray::fromRawData(inner, static_cast<qsizetype>(qstrlen(inner))));
     const bool direct = !inner || viaSynonym;
     const bool noColumn = !a4 || !a4[0];
     if (!write && inner && !own) c->viaViews.insert(database + u'.' + text(a3));

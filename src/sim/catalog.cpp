@@ -1,10 +1,14 @@
 #include "sim/catalog.h"
 
+#include <optional>
 #include <variant>
+
+#include <QSet>
 
 #include <sqlite3.h>
 
 #include "common/db/error.h"
+#include "sim/constraints.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -241,7 +245,77 @@ void fillIndexColumns(Catalog& cat, SchemaCatalog& s, const QString* name, std::
     }
 }
 
+// The constraints of one schema's tables, or of one table, from their CREATE TABLE texts.
+std::vector<std::pair<QString, TableDefinition>> schemaTables(Catalog& cat, SchemaCatalog& s, const QString* table)
+{
+    std::vector<std::pair<QString, TableDefinition>> out;
+    QString sql = QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                      .arg(quoted(s.ref.database));
+    QStringList binds;
+    if (table) {
+        sql += QStringLiteral(" AND name = ?");
+        binds << *table;
+    }
+    for (const QStringList& row : cat.query(sql, binds))
+        if (std::optional<TableDefinition> t = parseTable(row[1])) out.emplace_back(row[0], std::move(*t));
+    return out;
+}
+
+// The name of the key a foreign key references: the parent's primary key, or its unique key on those columns.
+QString referencedKey(const std::vector<std::pair<QString, TableDefinition>>& tables, Catalog& cat, SchemaCatalog& s,
+                      const ConstraintDefinition& f)
+{
+    auto find = [&](const TableDefinition& parent) {
+        for (const ConstraintDefinition& k : parent.constraints) {
+            if (k.kind == ConstraintDefinition::Kind::PrimaryKey && f.refColumns.isEmpty()) return k.name;
+            if ((k.kind == ConstraintDefinition::Kind::PrimaryKey || k.kind == ConstraintDefinition::Kind::Unique)
+                && !f.refColumns.isEmpty() && QSet<QString>(k.columns.begin(), k.columns.end()) == QSet<QString>(f.refColumns.begin(), f.refColumns.end()))
+                return k.name;
+        }
+        return QString();
+    };
+    for (const auto& [name, t] : tables)
+        if (name.compare(f.refTable, Qt::CaseInsensitive) == 0) return find(t);
+    const QString parent = f.refTable;
+    for (const auto& [name, t] : schemaTables(cat, s, &parent)) return find(t);
+    return {};
+}
+
+void fillConstraints(Catalog& cat, SchemaCatalog& s, const QString* table, std::vector<Row>& out)
+{
+    using Kind = ConstraintDefinition::Kind;
+    const auto tables = schemaTables(cat, s, table);
+    for (const auto& [name, t] : tables)
+        for (const ConstraintDefinition& k : t.constraints) {
+            const bool key = k.kind == Kind::PrimaryKey || k.kind == Kind::Unique;
+            const bool reference = k.kind == Kind::Foreign;
+            out.push_back({s.ref.owner, name, k.name.toUpper(), k.oracleType(), k.searchCondition(),
+                           reference ? Cell(s.ref.owner) : Cell(), reference ? Cell(referencedKey(tables, cat, s, k).toUpper()) : Cell(),
+                           reference ? Cell(k.onDelete.isEmpty() ? QStringLiteral("NO ACTION") : k.onDelete) : Cell(),
+                           QString(k.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")),
+                           QString(k.enabled ? QStringLiteral("VALIDATED") : QStringLiteral("NOT VALIDATED")),
+                           QString(k.name.startsWith(QStringLiteral("SYS_C")) ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME")),
+                           key && k.enabled ? Cell(s.ref.owner) : Cell(), key && k.enabled ? Cell(k.name.toUpper()) : Cell()});
+        }
+}
+
+void fillConstraintColumns(Catalog& cat, SchemaCatalog& s, const QString* table, std::vector<Row>& out)
+{
+    for (const auto& [name, t] : schemaTables(cat, s, table))
+        for (const ConstraintDefinition& k : t.constraints)
+            for (int i = 0; i < k.columns.size(); ++i) {
+                const bool check = k.kind == ConstraintDefinition::Kind::Check || k.kind == ConstraintDefinition::Kind::NotNull;
+                out.push_back({s.ref.owner, name, k.name.toUpper(), k.columns[i].toUpper(),
+                               check ? Cell() : Cell(static_cast<long long>(i + 1))});
+            }
+}
+
 const TableDef tableDefs[] = {
+    {"ORA$CONSTRAINTS",
+     "CREATE TABLE x(OWNER, TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, "
+     "STATUS, VALIDATED, GENERATED, INDEX_OWNER, INDEX_NAME)",
+     0, 1, fillConstraints},
+    {"ORA$CONS_COLUMNS", "CREATE TABLE x(OWNER, TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, POSITION)", 0, 1, fillConstraintColumns},
     {"ORA$COLUMNS", "CREATE TABLE x(OWNER, TABLE_NAME, COLUMN_NAME, DECLARED, NOT_NULL, COLUMN_ID, OBJECT_TYPE)", 0, 1, fillColumns},
     {"ORA$INDEXES", "CREATE TABLE x(OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS, SQLITE_NAME)", 0, 1, fillIndexes},
     {"ORA$IND_COLUMNS", "CREATE TABLE x(INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION)", 0, 1,

@@ -171,6 +171,8 @@ void Instance::create()
     storage::installStorage(dictionary.get(), seed_.service);
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
+    dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "
+                    "PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))");
     installRights(dictionary.get(), seed_);
     const QSet<QString> known = knownUsers(dictionary.get());
 

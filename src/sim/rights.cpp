@@ -2,6 +2,8 @@
 // their dictionary tables, GRANT and REVOKE, and what a login may reach.
 #include "sim/rights.h"
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include "common/db/error.h"
@@ -87,11 +89,11 @@ void readObjects(Connection& c)
         c.rights.system.insert(row[0]);
 }
 
-long long dataVersion(Connection& c)
-{
-    const std::vector<QStringList> v = c.catalog->query(QStringLiteral("PRAGMA SYS.data_version"));
-    return v.empty() ? 0 : v.front().value(0).toLongLong();
-}
+// Grants and revokes of every session in the process; a session reads its
+// privileges again when this has moved, without a query per statement.
+std::atomic<long long> rightsGeneration{0};
+
+long long dataVersion(Connection&) { return rightsGeneration.load(); }
 
 }  // namespace
 
@@ -349,6 +351,7 @@ void runRights(Connection& c, const QString& oracleSql)
         }
     }
     readObjects(c);
+    c.rights.version = ++rightsGeneration;
 }
 
 QString reachable(const Connection& c, const QString& ownerColumn, const QString& nameColumn)

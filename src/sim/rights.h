@@ -24,7 +24,7 @@ struct Rights {
     QSet<QString> roles;                     // enabled, with the roles they hold
     QSet<QString> system;                    // system privileges, direct and through roles
     QHash<QString, QSet<QString>> objects;   // "OWNER.NAME" -> SELECT, INSERT, ...
-    long long version = -1;                  // the dictionary's data version they were read at
+    long long version = -1;                  // the generation of grants they were read at
 
     bool has(const QString& privilege) const { return system.contains(privilege); }
     // The privilege on another user's object, granted or through an ANY privilege.
@@ -40,7 +40,7 @@ void installRights(sqlite3* dictionary, const Seed& seed);
 
 // Reads the login's rights; the DBA role gives the session DBA rights.
 void loadRights(Connection& c);
-// Reads privileges on objects again when another session changed them.
+// Reads privileges on objects again when a session of this process changed them.
 void refreshRights(Connection& c);
 
 bool isRightsStatement(const QString& oracleSql);  // GRANT, REVOKE

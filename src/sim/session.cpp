@@ -12,6 +12,7 @@
 #include "sim/limits.h"
 #include "sim/cursor.h"
 #include "sim/dictionary.h"
+#include "sim/dictionary_views.h"
 #include "sim/errors.h"
 #include "sim/functions.h"
 #include "sim/functions_sequences.h"
@@ -139,8 +140,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
     loadRights(c);
-    std::vector<DictionaryView> views = dictionaryViews(schemas);
-    for (DictionaryView& v : rightsViews(c)) views.push_back(std::move(v));
+    std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
     for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
         const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
         if (!taken) views.push_back(std::move(v));
@@ -262,6 +262,11 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
+    if (isCommentStatement(sql)) {
+        commit();  // DDL
+        runComment(c, sql);
+        return {};
+    }
     if (isRightsStatement(sql)) {
         commit();  // DDL
         runRights(c, sql);

@@ -55,6 +55,9 @@ TEST_F(SimDictionary, NewTablesShowUpAtOnceInEverySession)
                                           "from user_tab_columns where table_name = 'PROJECTS' order by column_id")),
               QStringList({"ID|NUMBER|22|6|N", "TITLE|VARCHAR2|40|<null>|Y", "STARTED|DATE|7|<null>|Y", "BUDGET|NUMBER|22|<null>|Y"}));
     run(*system, QStringLiteral("create table audit_log (at date)"));
+    // ALL_ views show what the login may reach
+    EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from all_tables where table_name = 'AUDIT_LOG'")), QStringLiteral("0"));
+    run(*system, QStringLiteral("grant select on audit_log to scott"));
     EXPECT_EQ(rows(*scott, QStringLiteral("select owner, tablespace_name from all_tables where table_name = 'AUDIT_LOG'")),
               QStringList({QStringLiteral("SYSTEM|SYSTEM")}));
 }
