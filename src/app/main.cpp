@@ -8,6 +8,7 @@
 
 #include "backup/frmbackup.h"
 #include "backup/frmrecovery.h"
+#include "backup/utility_runner.h"
 #include "common/db/driver.h"
 #include "common/db/error.h"
 #include "monitor/frmmonitor.h"
@@ -74,6 +75,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         sirol::setNetworkAdminFolder(folder + QStringLiteral("/network/admin"));
+        // The demo instance's own export and import, beside this program.
+        sirol::backup::useDemoUtilities(QCoreApplication::applicationDirPath(), folder);
     } else {
         sirol::db::setDefaultDriver(sirol::oracle::makeDriver());
     }

@@ -1,0 +1,145 @@
+#include "backup/window_parts.h"
+
+#include <QFont>
+#include <QLineEdit>
+#include <QPalette>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "common/db/session.h"
+#include "common/formats.h"
+#include "common/twips.h"
+
+namespace sirol::backup {
+
+Mode modeOf(bool utilitySelected, bool sqlSelected)
+{
+    if (utilitySelected) return Mode::Utility;
+    return sqlSelected ? Mode::SqlScript : Mode::SamFile;
+}
+
+QString modeFilter(Mode mode)
+{
+    switch (mode) {
+    case Mode::Utility: return QStringLiteral("Exp File (*.dmp)|*.dmp|모든파일(*.*)|*.*");
+    case Mode::SqlScript: return QStringLiteral("SQL File (*.sql)|*.sql|모든파일(*.*)|*.*");
+    case Mode::SamFile: break;
+    }
+    return QStringLiteral("SAM File (*.txt)|*.txt|모든파일(*.*)|*.*");
+}
+
+QString logFilter() { return QStringLiteral("LOG File (*.log)|*.log|모든파일(*.*)|*.*"); }
+
+QString outputPreset(Mode mode)
+{
+    switch (mode) {
+    case Mode::Utility: return QStringLiteral("export");
+    case Mode::SqlScript: return QStringLiteral("SQL");
+    case Mode::SamFile: break;
+    }
+    return QStringLiteral("SAM");
+}
+
+void applyFont(QWidget* w, FontRole role)
+{
+    QFont f = w->font();
+    // The Korean faces where they are installed, else a sans face that has Hangul.
+    f.setFamilies(role == FontRole::Log ? QStringList{QStringLiteral("돋움"), QStringLiteral("NanumGothic")}
+                                        : QStringList{QStringLiteral("굴림"), QStringLiteral("NanumGothic")});
+    f.setPointSizeF(role == FontRole::Normal ? 8.25 : 9.0);
+    f.setBold(role == FontRole::Heading);
+    w->setFont(f);
+}
+
+void place(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void setLook(QLineEdit* box, bool enabledLook)
+{
+    QPalette p = box->palette();
+    // The classic inactive-caption pair: light grey ground, grey text.
+    const QColor ground = enabledLook ? box->style()->standardPalette().color(QPalette::Base) : QColor(212, 208, 200);
+    const QColor text = enabledLook ? box->style()->standardPalette().color(QPalette::Text) : QColor(128, 128, 128);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, ground);
+        p.setColor(group, QPalette::Text, text);
+    }
+    box->setPalette(p);
+}
+
+void setSwitched(QLineEdit* box, bool on)
+{
+    box->setEnabled(on);
+    setLook(box, on);
+}
+
+void appendLog(QTextEdit* log, const QString& text, const QColor& colour)
+{
+    QTextCursor c(log->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(colour);
+    // Plain text: object names in a utility log are never markup.
+    c.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), f);
+}
+
+QString wholeNumberText(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || text.trimmed().isEmpty()) return text;
+    return formatZero(v);
+}
+
+void schemaNames(db::Connection& conn, db::Recordset& rs, const std::function<void(const QString&)>& add)
+{
+    rs.open(QStringLiteral("select username from sys.all_users order by 1"), conn);
+    while (!rs.eof()) {
+        add(rs.value(0).toString());
+        rs.moveNext();
+    }
+    rs.close();
+}
+
+void tableNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const std::function<void(const QString&)>& add)
+{
+    db::Command cmd;
+    cmd.setActiveConnection(&conn);
+    cmd.setCommandType(db::CommandType::Text);
+    cmd.setPrepared(true);
+    cmd.setCommandText(QStringLiteral("select table_name from all_all_tables where owner = ?"));
+    cmd.append(db::Command::createParameter(QStringLiteral("username"), db::ParamType::String, db::ParamDirection::Input, 0,
+                                            db::Value::text(owner)));
+    cmd.execute(rs);
+    while (rs.isOpen() && !rs.eof()) {
+        add(rs.value(0).toString());
+        rs.moveNext();
+    }
+    rs.close();
+}
+
+void columnNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const QString& table,
+                 const std::function<void(const QString&)>& add)
+{
+    db::Command cmd;
+    cmd.setActiveConnection(&conn);
+    cmd.setCommandType(db::CommandType::Text);
+    cmd.setPrepared(true);
+    cmd.setCommandText(
+        QStringLiteral("select column_name from all_tab_columns where owner = ? and table_name = ? order by column_id"));
+    cmd.append(db::Command::createParameter(QStringLiteral("cmschema"), db::ParamType::String, db::ParamDirection::Input, 0,
+                                            db::Value::text(owner)));
+    cmd.append(db::Command::createParameter(QStringLiteral("str"), db::ParamType::String, db::ParamDirection::Input, 0,
+                                            db::Value::text(table)));
+    cmd.execute(rs);
+    while (rs.isOpen() && !rs.eof()) {
+        add(rs.value(0).toString());
+        rs.moveNext();
+    }
+    rs.close();
+}
+
+}  // namespace sirol::backup
