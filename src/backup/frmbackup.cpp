@@ -212,7 +212,7 @@ void frmbackup::Form_Load()
     cmschema->setEditText(sel_schema);
     op_choice_exp->setChecked(true);
     op_choice_exp->setFocus();
-    shell::Session& s = shell::state().backup;
+    shell::Session& s = shell::state().session(shell::Tool::Backup);
     try {
         schemaNames(*s.conn, *s.rs, [this](const QString& name) {
             // Adding keeps the typed schema: the first item would replace it.
@@ -221,6 +221,8 @@ void frmbackup::Form_Load()
             cmschema->setEditText(text);
             lst_owner->addItem(name);
         });
+        // The login's own entry current, so that leaving the box is no pick.
+        if (const int own = cmschema->findText(sel_schema); own >= 0) cmschema->setCurrentIndex(own);
         lst_sql_table->clear();
         sel_schema = cmschema->currentText();
         tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) {
@@ -235,7 +237,7 @@ void frmbackup::Form_Load()
 
 void frmbackup::cmschema_Click()
 {
-    shell::Session& s = shell::state().backup;
+    shell::Session& s = shell::state().session(shell::Tool::Backup);
     lst_sql_table->clear();
     sel_schema = cmschema->currentText();
     try {
@@ -247,7 +249,7 @@ void frmbackup::cmschema_Click()
 
 void frmbackup::lst_sql_table_Click()
 {
-    shell::Session& s = shell::state().backup;
+    shell::Session& s = shell::state().session(shell::Tool::Backup);
     lst_sql_columns->clear();
     sel_table.clear();
     for (int i = 0; i < lst_sql_table->count(); ++i)

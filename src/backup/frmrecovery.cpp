@@ -211,13 +211,15 @@ void frmrecovery::Form_Load()
     setMode(Mode::Utility);
     op_choice_exp->setFocus();
     cmschema->setEditText(sel_schema);
-    shell::Session& s = shell::state().recovery;
+    shell::Session& s = shell::state().session(shell::Tool::Recovery);
     try {
         schemaNames(*s.conn, *s.rs, [this](const QString& name) {
             const QString text = cmschema->currentText();
             cmschema->addItem(name);
             cmschema->setEditText(text);
         });
+        // The login's own entry current, so that leaving the box is no pick.
+        if (const int own = cmschema->findText(sel_schema); own >= 0) cmschema->setCurrentIndex(own);
         lst_sql_table->clear();
         sel_schema = cmschema->currentText();
         tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) { lst_sql_table->addItem(name); });
@@ -228,7 +230,7 @@ void frmrecovery::Form_Load()
 
 void frmrecovery::cmschema_Click()
 {
-    shell::Session& s = shell::state().recovery;
+    shell::Session& s = shell::state().session(shell::Tool::Recovery);
     lst_sql_table->clear();
     sel_schema = cmschema->currentText();
     try {
@@ -240,7 +242,7 @@ void frmrecovery::cmschema_Click()
 
 void frmrecovery::lst_sql_table_Click()
 {
-    shell::Session& s = shell::state().recovery;
+    shell::Session& s = shell::state().session(shell::Tool::Recovery);
     lst_sql_columns->clear();
     sel_table.clear();
     for (int i = 0; i < lst_sql_table->count(); ++i)

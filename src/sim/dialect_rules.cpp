@@ -1,5 +1,6 @@
 // The rewriting rules of the Oracle-dialect layer, token by token.
 #include "sim/dialect_rules.h"
+#include "sim/index_owner.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -141,6 +142,7 @@ std::vector<std::vector<Token>> reshape(std::vector<Token>& t)
         }
     } else if (word(0, "CREATE") && (word(1, "INDEX") || (word(1, "UNIQUE") && word(2, "INDEX")) || (word(1, "BITMAP") && word(2, "INDEX")))) {
         if (word(1, "BITMAP")) t.erase(t.begin() + 1);
+        moveIndexTableOwner(t);
         size_t open = 0;
         while (open < t.size() && t[open].kind != TokenKind::LParen) ++open;
         if (open < t.size()) dropPhysicalAttributes(t, closing(t, open) + 1);

@@ -1,4 +1,5 @@
 #include "sim/seed.h"
+#include "sim/seed_second_owner.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -146,9 +147,7 @@ INSERT INTO NOTES VALUES ('Welcome to the demo instance.');
 
 }  // namespace
 
-std::vector<QString> earlierDefaultSeedTexts() { return {firstDefaultSeed(), secondDefaultSeed()}; }
-
-QString defaultSeedText()
+QString thirdDefaultSeed()
 {
     // Passwords as the standard scripts give them on a server with case-sensitive passwords.
     QString text = secondDefaultSeed();
@@ -159,6 +158,10 @@ QString defaultSeedText()
                  QStringLiteral("  DEPTNO NUMBER(2) CONSTRAINT FK_DEPTNO REFERENCES DEPT);\nCREATE INDEX EMP_DEPTNO_IX"));
     return text + accountsSeed();
 }
+
+std::vector<QString> earlierDefaultSeedTexts() { return {firstDefaultSeed(), secondDefaultSeed(), thirdDefaultSeed()}; }
+
+QString defaultSeedText() { return thirdDefaultSeed() + seedOfSecondOwner(); }
 
 QString seedAmendment(const QString& statement)
 {

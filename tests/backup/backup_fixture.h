@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTest>
 
 #include "common/db/session.h"
@@ -32,6 +35,12 @@ protected:
     }
     void TearDown() override
     {
+        // SIROL_SHOTS=<folder>: each window as it was left, for looking at.
+        if (const QString shots = qEnvironmentVariable("SIROL_SHOTS"); !shots.isEmpty())
+            for (QWidget* w : windows_)
+                w->grab().save(QStringLiteral("%1/%2_%3.png")
+                                   .arg(shots, QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+                                        w->objectName()));
         for (QWidget* w : windows_) delete w;
         delete shell::frmLogin::instance();
         shell::reset_state();
@@ -40,14 +49,14 @@ protected:
 
     // Opens the tool's session for user/password as the connect step does.
     void openSession(shell::Tool tool, const QString& user = QStringLiteral("SCOTT"),
-                     const QString& password = QStringLiteral("TIGER"))
+                     const QString& password = QStringLiteral("tiger"))
     {
         auto& st = shell::state();
         auto& s = st.session(tool);
         s.conn = std::make_unique<db::Connection>(driver_);
         s.conn->open(QStringLiteral("DEMO"), user, password);
         s.rs = std::make_unique<db::Recordset>();
-        const QString logon = user.toLower() + u'/' + password.toLower() + QStringLiteral("@demo");
+        const QString logon = user.toLower() + u'/' + password + QStringLiteral("@demo");
         if (tool == shell::Tool::Backup) {
             st.backup_user = user;
             st.backup_userid = logon;

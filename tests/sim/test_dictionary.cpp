@@ -11,7 +11,8 @@ TEST_F(SimDictionary, ListsUsersAndTheirTables)
 {
     const auto s = logon();
     EXPECT_EQ(rows(*s, QStringLiteral("select username from sys.all_users order by 1")),
-              QStringList({QStringLiteral("GUEST"), QStringLiteral("HR_ARCHIVE"), QStringLiteral("SCOTT"), QStringLiteral("SYSTEM")}));
+              QStringList({QStringLiteral("GUEST"), QStringLiteral("HR"), QStringLiteral("HR_ARCHIVE"), QStringLiteral("SCOTT"),
+                           QStringLiteral("SYSTEM")}));
     db::ExecResult r = run(*s, QStringLiteral("select user_id, created from all_users where username = 'SCOTT'"));
     ASSERT_TRUE(r.cursor && r.cursor->fetch());
     EXPECT_EQ(r.cursor->value(0).kind(), Value::Kind::Number);
@@ -79,7 +80,7 @@ TEST_F(SimDictionary, OnlyADbaReadsTheDictionaryTablesDirectly)
     const auto scott = logon();
     const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     EXPECT_EQ(errorOf(*scott, QStringLiteral("select count(*) from sys.users")), QStringLiteral("ORA-00942: table or view does not exist"));
-    EXPECT_EQ(scalar(*system, QStringLiteral("select count(*) from sys.users")), QStringLiteral("4"));
+    EXPECT_EQ(scalar(*system, QStringLiteral("select count(*) from sys.users")), QStringLiteral("5"));
     // COUNT(*) answers as the view's columns do
     const std::pair<const char*, const char*> views[] = {{"all_users", "username"}, {"all_synonyms", "owner"},
                                                          {"all_sequences", "sequence_owner"}, {"all_clusters", "owner"},

@@ -84,8 +84,8 @@ TEST_F(SimInstance, UsersComeFromTheSeedFile)
     const auto adams = reopened->logon({QStringLiteral("DEMO"), QStringLiteral("ADAMS"), QStringLiteral("apple")});
     EXPECT_EQ(scalar(*adams, QStringLiteral("select id, txt from notes")), QStringLiteral("1|first"));
     EXPECT_EQ(rows(*scott, QStringLiteral("select username from sys.all_users order by 1")),
-              QStringList({QStringLiteral("ADAMS"), QStringLiteral("GUEST"), QStringLiteral("HR_ARCHIVE"), QStringLiteral("SCOTT"),
-                           QStringLiteral("SYSTEM")}));
+              QStringList({QStringLiteral("ADAMS"), QStringLiteral("GUEST"), QStringLiteral("HR"), QStringLiteral("HR_ARCHIVE"),
+                           QStringLiteral("SCOTT"), QStringLiteral("SYSTEM")}));
 }
 
 TEST_F(SimInstance, FolderOfAnEarlierDefaultSeedGetsTheNewObjectsAndKeepsItsPasswords)

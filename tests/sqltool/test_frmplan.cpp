@@ -70,11 +70,12 @@ TEST_F(SqlToolWindow, OpeningWorkBuildsListsTreeAndPlanTable)
     EXPECT_EQ(w->connUser(), QStringLiteral("SCOTT"));
     EXPECT_EQ(w->connService(), QStringLiteral("DEMO"));
     EXPECT_EQ(test::schemaBox(w)->currentText(), QStringLiteral("SCOTT"));
-    ASSERT_EQ(test::schemaBox(w)->count(), 4);
+    ASSERT_EQ(test::schemaBox(w)->count(), 5);
     EXPECT_EQ(test::schemaBox(w)->itemText(0), QStringLiteral("GUEST"));
-    EXPECT_EQ(test::schemaBox(w)->itemText(1), QStringLiteral("HR_ARCHIVE"));
-    EXPECT_EQ(test::schemaBox(w)->itemText(2), QStringLiteral("SCOTT"));
-    EXPECT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(1), QStringLiteral("HR"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(2), QStringLiteral("HR_ARCHIVE"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SCOTT"));
+    EXPECT_EQ(test::schemaBox(w)->itemText(4), QStringLiteral("SYSTEM"));
 
     KeyedTree& tree = w->tree();
     ASSERT_EQ(tree.count(), 259);

@@ -257,8 +257,8 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     frmplan* w = open();
     for (const char* c : {"Table", "Index", "Sequences", "Trigger"}) click(c);
     const qsizetype sent = log_->sent.size();
-    ASSERT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SYSTEM"));
-    choose(3);
+    ASSERT_EQ(test::schemaBox(w)->itemText(4), QStringLiteral("SYSTEM"));
+    choose(4);
     EXPECT_EQ(log_->sent.size(), sent);
     KeyedTree& t = tree();
     ASSERT_EQ(t.count(), 259);
@@ -279,11 +279,11 @@ TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
     EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
 
     // The schema already shown empties the categories all the same.
-    choose(3);
+    choose(4);
     EXPECT_EQ(tree().count(), 259);
     EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
-    ASSERT_EQ(test::schemaBox(w)->itemText(2), QStringLiteral("SCOTT"));
-    choose(2);
+    ASSERT_EQ(test::schemaBox(w)->itemText(3), QStringLiteral("SCOTT"));
+    choose(3);
     click("Sequences");
     EXPECT_EQ(texts("Sequences"), QStringList({"EMP_SEQ"}));
     EXPECT_EQ(tree().itemAt(1)->text(0), QStringLiteral("SCOTT@DEMO"));

@@ -1,0 +1,49 @@
+#include "sim/utilities/session_access.h"
+
+#include <QRegularExpression>
+
+#include "sim/session.h"
+#include "sim/sim.h"
+
+namespace sirol::sim::utilities {
+
+std::optional<Logged> logOn(const QString& instanceFolder, const Params& p, const QString& prefix, UtilityLog& log)
+{
+    const Logon l = parseLogon(p.text(QStringLiteral("USERID")));
+    Logged out;
+    try {
+        out.conn = std::make_unique<db::Connection>(makeDriver(instanceFolder));
+        out.conn->open(l.service, l.user, l.password);
+    } catch (const db::DbError& e) {
+        log.line(QStringLiteral("%1-%2: ORACLE error %3 encountered")
+                     .arg(prefix, prefix == u"EXP" ? QStringLiteral("00056") : QStringLiteral("00058"))
+                     .arg(e.oraCode()));
+        log.line(e.description());
+        // No terminal to ask again on: the prompt gets end of file.
+        log.line(QStringLiteral("%1-00005: all allowable logon attempts failed").arg(prefix));
+        return std::nullopt;
+    }
+    auto* session = dynamic_cast<SimSession*>(&out.conn->session());
+    out.user = session ? session->user() : l.user.toUpper();
+    out.dba = session && session->isDba();
+    log.line(QStringLiteral("Connected to: Sirol demo instance"));
+    return out;
+}
+
+QString sqlName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+    return plain.match(name).hasMatch() ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString qualified(const QString& owner, const QString& name) { return sqlName(owner) + u'.' + sqlName(name); }
+
+void oracleError(UtilityLog& log, const QString& prefix, const db::DbError& e)
+{
+    log.line(QStringLiteral("%1-%2: ORACLE error %3 encountered")
+                 .arg(prefix, prefix == u"EXP" ? QStringLiteral("00056") : QStringLiteral("00003"))
+                 .arg(e.oraCode()));
+    log.line(e.description());
+}
+
+}  // namespace sirol::sim::utilities
