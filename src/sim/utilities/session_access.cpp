@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "sim/instance.h"
 #include "sim/session.h"
 #include "sim/sim.h"
 
@@ -25,7 +26,8 @@ std::optional<Logged> logOn(const QString& instanceFolder, const Params& p, cons
     }
     auto* session = dynamic_cast<SimSession*>(&out.conn->session());
     out.user = session ? session->user() : l.user.toUpper();
-    out.dba = session && session->isDba();
+    const SeedUser* seeded = Instance::open(instanceFolder)->seed().find(out.user);
+    out.dba = seeded && seeded->dba;
     log.line(QStringLiteral("Connected to: Sirol demo instance"));
     return out;
 }
