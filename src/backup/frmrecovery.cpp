@@ -120,6 +120,9 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     cmschema = named(new QComboBox(sql_scope), QStringLiteral("cmschema"), QStringLiteral("Schema :"));
     cmschema->setEditable(true);
     cmschema->setInsertPolicy(QComboBox::NoInsert);
+    // A typed name is taken as typed: no completion, and leaving the box is no pick.
+    cmschema->setCompleter(nullptr);
+    QObject::disconnect(cmschema->lineEdit(), SIGNAL(editingFinished()), cmschema, SLOT(_q_editingFinished()));
     schemaLabel->setBuddy(cmschema);
     place(cmschema, 1100, 300, 2000, 315);
     lst_sql_table = list(sql_scope, "lst_sql_table", QStringLiteral("Tables"), false, 240, 720, 2850, 3200);
@@ -218,8 +221,6 @@ void frmrecovery::Form_Load()
             cmschema->addItem(name);
             cmschema->setEditText(text);
         });
-        // The login's own entry current, so that leaving the box is no pick.
-        if (const int own = cmschema->findText(sel_schema); own >= 0) cmschema->setCurrentIndex(own);
         lst_sql_table->clear();
         sel_schema = cmschema->currentText();
         tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) { lst_sql_table->addItem(name); });

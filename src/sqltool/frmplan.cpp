@@ -502,8 +502,6 @@ void frmplan::Form_Load()
 
     cmschema->addItems(read_schema_list(conn, rs));
     cmschema->setEditText(conn_user);
-    // The login's own entry current, so that leaving the box is no pick.
-    if (const int own = cmschema->findText(conn_user); own >= 0) cmschema->setCurrentIndex(own);
 
     KeyedTree& t = tree();
     t.addRoot(QString::fromLatin1(kSchemaRootKey), schema_root_text(conn_user, conn_service), tree_image::SchemaRoot);
