@@ -26,7 +26,8 @@ std::optional<Logged> logOn(const QString& instanceFolder, const Params& p, cons
     }
     auto* session = dynamic_cast<SimSession*>(&out.conn->session());
     out.user = session ? session->user() : l.user.toUpper();
-    const SeedUser* seeded = Instance::open(instanceFolder)->seed().find(out.user);
+    const auto instance = Instance::open(instanceFolder);
+    const SeedUser* seeded = instance->seed().find(out.user);
     out.dba = seeded && seeded->dba;
     log.line(QStringLiteral("Connected to: Sirol demo instance"));
     return out;
