@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "backup/format_runs.h"
 #include "backup/utility_runner.h"
 #include "backup/window_controls.h"
 #include "common/db/session.h"
@@ -341,8 +342,25 @@ void frmbackup::run_exp()
                    true, [this] { cmd_op_exp_log_Click(); });
 }
 
-void frmbackup::export_sql_script() {}
+void frmbackup::export_sql_script()
+{
+    TableChoice c = tableChoice(cmschema->currentText(), sel_table, lst_sql_columns, txt_exp_file->text());
+    c.filter = txt_sql_where->toPlainText();
+    if (op_sql_commit->isChecked()) c.commit = txt_op_sql_commit->text();
+    if (op_sql_feedback->isChecked()) c.feedback = txt_op_sql_feedback->text();
+    InputBlock block;
+    exportSqlScript(*shell::state().session(shell::Tool::Backup).conn, c, ScriptOptions{op_sql_schema->isChecked()},
+                    *logInto(txt_log));
+}
 
-void frmbackup::export_sam_file() {}
+void frmbackup::export_sam_file()
+{
+    TableChoice c = tableChoice(cmschema->currentText(), sel_table, lst_sql_columns, txt_exp_file->text());
+    c.filter = txt_sql_where->toPlainText();
+    if (op_sam_feedback->isChecked()) c.feedback = txt_op_sam_feedback->text();
+    InputBlock block;
+    exportSamFile(*shell::state().session(shell::Tool::Backup).conn, c, SamOptions{cb_fs->currentText(), op_sam_header->isChecked()},
+                  *logInto(txt_log));
+}
 
 }  // namespace sirol::backup

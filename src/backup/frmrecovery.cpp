@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "backup/edit_grid.h"
+#include "backup/format_runs.h"
 #include "backup/utility_runner.h"
 #include "backup/window_controls.h"
 #include "common/db/session.h"
@@ -92,10 +93,10 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     op_exp_grants = check(exp_options, "op_exp_grants", QStringLiteral("Grants"), true, 240, 600);
     op_exp_indexes = check(exp_options, "op_exp_indexes", QStringLiteral("Indexes"), true, 240, 900);
     op_exp_commit = check(exp_options, "op_exp_commit", QStringLiteral("Commit"), false, 240, 1200);
-    op_exp_rows = check(exp_options, "op_exp_rows", QStringLiteral("Rows"), true, 1800, 300, 1900);
-    op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 1800, 600, 1900);
+    op_exp_rows = check(exp_options, "op_exp_rows", QStringLiteral("Rows"), true, 1560, 300, 2250);
+    op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 1560, 600, 2250);
     op_exp_SkipUnusableIndexes =
-        check(exp_options, "op_exp_SkipUnusableIndexes", QStringLiteral("Skip Unusable Indexes"), false, 1800, 900, 1950);
+        check(exp_options, "op_exp_SkipUnusableIndexes", QStringLiteral("Skip Unusable Indexes"), false, 1560, 900, 2250);
     auto* line = new QFrame(exp_options);
     line->setFrameShape(QFrame::HLine);
     place(line, 120, 1560, 3600, 30);
@@ -326,8 +327,28 @@ void frmrecovery::run_imp()
     }
 }
 
-void frmrecovery::run_sql_script() {}
+void frmrecovery::run_sql_script()
+{
+    try {
+        InputBlock block;
+        runSqlScript(*shell::state().session(shell::Tool::Recovery).conn, txt_exp_file->text(), *logInto(txt_log));
+    } catch (const Error& e) {
+        messages().show(this, e.description());
+    }
+}
 
-void frmrecovery::import_sam_file() {}
+void frmrecovery::import_sam_file()
+{
+    try {
+        TableChoice c = tableChoice(cmschema->currentText(), sel_table, lst_sql_columns, txt_exp_file->text());
+        if (op_sam_feedback->isChecked()) c.feedback = txt_op_sam_feedback->text();
+        if (op_sam_commit->isChecked()) c.commit = txt_op_saml_commit->text();
+        InputBlock block;
+        importSamFile(*shell::state().session(shell::Tool::Recovery).conn, c, SamOptions{cb_fs->currentText(), false},
+                      *logInto(txt_log));
+    } catch (const Error& e) {
+        messages().show(this, e.description());
+    }
+}
 
 }  // namespace sirol::backup

@@ -1,12 +1,15 @@
 #include "backup/window_parts.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "backup/format_runs.h"
 #include "common/db/session.h"
 #include "common/formats.h"
 #include "common/twips.h"
@@ -140,6 +143,25 @@ void columnNames(db::Connection& conn, db::Recordset& rs, const QString& owner, 
         rs.moveNext();
     }
     rs.close();
+}
+
+TableChoice tableChoice(const QString& schema, const QString& table, const QListWidget* columns, const QString& file)
+{
+    TableChoice c;
+    c.schema = schema;
+    c.table = table;
+    c.file = file;
+    for (int i = 0; i < columns->count(); ++i) {
+        if (columns->item(i)->checkState() == Qt::Checked) c.columns << columns->item(i)->text();
+        else c.allColumns = false;
+    }
+    return c;
+}
+
+std::unique_ptr<RunLog> logInto(QTextEdit* log)
+{
+    return std::make_unique<RunLog>([log](const QString& t) { appendLog(log, t); },
+                                    [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 }  // namespace sirol::backup

@@ -6,6 +6,7 @@
 // of the recovery grids.
 
 #include <functional>
+#include <memory>
 
 #include <QColor>
 #include <QString>
@@ -66,6 +67,13 @@ void schemaNames(db::Connection& conn, db::Recordset& rs, const std::function<vo
 void tableNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const std::function<void(const QString&)>& add);
 void columnNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const QString& table,
                  const std::function<void(const QString&)>& add);
+
+struct TableChoice;
+class RunLog;
+// The table, its ticked columns and the file of the two table formats.
+TableChoice tableChoice(const QString& schema, const QString& table, const QListWidget* columns, const QString& file);
+// A run log into the log box that keeps the windows painted.
+std::unique_ptr<RunLog> logInto(QTextEdit* log);
 
 }  // namespace sirol::backup
 
