@@ -54,7 +54,7 @@ TEST_F(ExportImportWindows, ExportDropInTheSqlToolImportBack)
     // Drop EMP in the SQL tool, typed and run with F5.
     openSession(shell::Tool::Plan);
     auto* plan = open<sqltool::frmplan>();
-    QPlainTextEdit* editor = plan->richtxt[0];
+    auto* editor = plan->findChild<QPlainTextEdit*>(QStringLiteral("richtxt_0"));
     editor->setFocus();
     QTest::keyClicks(editor, "drop table emp");
     QTest::keyClick(editor, Qt::Key_F5);

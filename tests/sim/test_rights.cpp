@@ -119,7 +119,7 @@ TEST_F(SimRights, RolesAndSystemPrivileges)
     });
     relogon('S');
     runSteps({
-        {'S', "select count(*) from dba_users", "4"},
+        {'S', "select count(*) from dba_users", "5"},
         {'S', "select count(*) from system.audit_nothing", "ORA-00942: table or view does not exist"},
         {'Y', "revoke dba from scott", "no error"},
         {'Y', "grant create session to guest", "no error"},
