@@ -91,6 +91,7 @@ std::vector<QStringList> Catalog::query(const QString& sql, const QStringList& b
         out.push_back(row);
     }
     sqlite3_reset(st);
+    if ((rc & 0xff) == SQLITE_INTERRUPT) throw db::DbError::ora(1013, QStringLiteral("user requested cancel of current operation"));
     if (rc != SQLITE_DONE)
         throw db::DbError::ora(600, QStringLiteral("internal error code, arguments: [catalog], [%1]")
                                         .arg(QString::fromUtf8(sqlite3_errmsg(conn_.db))));

@@ -248,6 +248,12 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         // Oracle runs it as BEGIN name(:1, ...); END;
         const ProcedureHandler handler = findProcedure(sql);
         if (!handler) throw unknownProcedure(sql, 1, 7);
+        // The call's time-out covers every statement the procedure runs.
+        struct CallDeadline {
+            Connection& c;
+            ~CallDeadline() { c.deadline.reset(); }
+        } deadline{c};
+        if (options.timeoutSeconds > 0) c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
         CallScope scope(*this);
         try {
             scope.open();
@@ -360,10 +366,12 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
 ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundParam>& params, int timeoutSeconds)
 {
     Connection& c = connection();
+    // A deadline of the call around this statement stays once it is done.
     struct DeadlineGuard {
         Connection& c;
-        ~DeadlineGuard() { c.deadline.reset(); }
-    } guard{c};
+        std::optional<std::chrono::steady_clock::time_point> before;
+        ~DeadlineGuard() { c.deadline = before; }
+    } guard{c, c.deadline};
     if (timeoutSeconds > 0) c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
 
     const QByteArray text = tr.sql.toUtf8();

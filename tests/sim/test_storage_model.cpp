@@ -1,5 +1,8 @@
 // The demo instance's storage model: dbms_space figures, index_stats after
 // ANALYZE, the maintenance statements and the rights around them.
+#include <chrono>
+
+#include "sim/procedures.h"
 #include "sim_fixture.h"
 
 namespace sirol::test {
@@ -351,6 +354,36 @@ TEST_F(SimStorageViews, RollbackSegmentsAndUndoWaits)
     EXPECT_GT(number(QStringLiteral("select value from v$sysstat where name = 'consistent gets'")), 0);
     EXPECT_EQ(rows(*dba, QStringLiteral("select class from v$waitstat where class like '%undo%'")),
               QStringList({"save undo block", "save undo header", "system undo header", "system undo block", "undo header", "undo block"}));
+}
+
+}  // namespace
+}  // namespace sirol::test
+
+namespace sirol::test {
+namespace {
+
+TEST_F(SimStorage, AProcedureCallsTimeOutCoversItsStatements)
+{
+    sim::registerProcedure(QStringLiteral("TEST_STORAGE.SPIN"), [](sim::ProcedureContext& ctx, std::vector<db::BoundParam>&) {
+        std::vector<db::BoundParam> none;
+        db::ExecResult r = ctx.run(QStringLiteral("select count(*) from all_tab_columns a, all_tab_columns b, all_tab_columns c, "
+                                                  "all_tab_columns d, all_tab_columns e"),
+                                   none);
+        if (r.cursor) r.cursor->fetch();
+    });
+    auto s = logon();
+    std::vector<db::BoundParam> none;
+    db::ExecOptions o;
+    o.type = db::CommandType::StoredProcedure;
+    o.timeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        s->execute(QStringLiteral("test_storage.spin"), none, o);
+        ADD_FAILURE() << "the call ran to its end";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("ORA-01013: "))) << e.description().toStdString();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
