@@ -138,6 +138,10 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     if (database == u"temp" && table.startsWith(QStringLiteral("sqlite_"))) return SQLITE_OK;
     if (database == u"temp" || dictionary) return deny();
     if (!c->dba && !own && !dml) return deny();
+    // Creating in one's own schema takes the system privilege too (RESOURCE gives CREATE TABLE).
+    if (own && !c->dba && ((action == SQLITE_CREATE_TABLE && !c->rights.has(QStringLiteral("CREATE TABLE")))
+                           || (action == SQLITE_CREATE_VIEW && !c->rights.has(QStringLiteral("CREATE VIEW")))))
+        return deny();
     if (!table.isEmpty() && !table.startsWith(QStringLiteral("sqlite_")) && c->writeTable.isEmpty()) {
         c->writeDatabase = database;
         c->writeTable = table;

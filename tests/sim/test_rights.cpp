@@ -131,7 +131,13 @@ TEST_F(SimRights, RolesAndSystemPrivileges)
         {'Y', "grant create foo to guest", "ORA-00990: missing or invalid privilege"},
     });
     relogon('S');
-    runSteps({{'S', "select count(*) from dba_users", "ORA-00942: table or view does not exist"}});
+    runSteps({{'S', "select count(*) from dba_users", "ORA-00942: table or view does not exist"},
+              {'Y', "revoke resource from guest", "no error"},
+              {'Y', "revoke create view from guest", "no error"}});
+    relogon('G');
+    runSteps({{'G', "create table t (a number)", "ORA-01031: insufficient privileges"},
+              {'G', "create view v as select * from notes", "ORA-01031: insufficient privileges"},
+              {'G', "select count(*) from notes", "1"}});
 }
 
 }  // namespace
