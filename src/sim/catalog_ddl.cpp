@@ -7,6 +7,8 @@
 #include "common/db/error.h"
 #include "platform/clock.h"
 #include "sim/catalog.h"
+#include "sim/plsql_stored.h"
+#include "sim/plsql_triggers.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -139,10 +141,12 @@ void SimSession::runCatalog(const CatalogStatement& st)
             } else {
                 if (found && !st.orReplace) throw taken;
                 if (!found && st.type != u"PACKAGE BODY" && nameTaken(QStringLiteral("PROGRAM"))) throw taken;
+                checkStoredUnit(st.type, st.source);
                 internal(QStringLiteral("DELETE FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = ?"), {owner, st.name, st.type});
                 internal(QStringLiteral("INSERT INTO SYS.PROGRAMS (OWNER, OBJECT_NAME, OBJECT_TYPE, SOURCE, CREATED, LAST_DDL_TIME) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
                          {owner, st.name, st.type, st.source, now, now});
+                if (st.type == u"FUNCTION" && owner == c.user) registerStoredFunction(c, owner, st.name);
                 if (st.type == u"PACKAGE") {
                     internal(QStringLiteral("DELETE FROM SYS.PROGRAM_UNITS WHERE OWNER = ? AND OBJECT_NAME = ?"), {owner, st.name});
                     const QStringList units = st.options.value(QStringLiteral("UNITS")).split(u',', Qt::SkipEmptyParts);
@@ -156,6 +160,7 @@ void SimSession::runCatalog(const CatalogStatement& st)
             const bool found = exists(QStringLiteral("SELECT 1 FROM SYS.TRIGGERS WHERE OWNER = ? AND TRIGGER_NAME = ?"), {owner, st.name});
             if (st.verb == u"DROP") {
                 if (!found) throw DbError::ora(4080, QStringLiteral("trigger '%1' does not exist").arg(st.name));
+                for (const QString& sql : dropTriggerCode(c, owner, st.name)) internal(sql);
                 internal(QStringLiteral("DELETE FROM SYS.TRIGGERS WHERE OWNER = ? AND TRIGGER_NAME = ?"), {owner, st.name});
             } else {
                 if (found && !st.orReplace) throw DbError::ora(4081, QStringLiteral("trigger '%1' already exists").arg(st.name));
@@ -168,6 +173,14 @@ void SimSession::runCatalog(const CatalogStatement& st)
                                      : timing + (st.options.value(QStringLiteral("LEVEL")) == u"ROW" ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
                 static const QRegularExpression body(QStringLiteral("\\b(DECLARE|BEGIN|CALL)\\b"), QRegularExpression::CaseInsensitiveOption);
                 const auto m = body.match(st.source);
+                QStringList code;
+                try {
+                    code = triggerCode(c, st, owner, tableOwner);
+                } catch (const DbError& e) {
+                    throw compilationFailed(e);
+                }
+                for (const QString& sql : dropTriggerCode(c, owner, st.name)) internal(sql);
+                for (const QString& sql : code) internal(sql);
                 internal(QStringLiteral("DELETE FROM SYS.TRIGGERS WHERE OWNER = ? AND TRIGGER_NAME = ?"), {owner, st.name});
                 internal(QStringLiteral("INSERT INTO SYS.TRIGGERS (OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, TABLE_NAME, "
                                         "TRIGGER_BODY, SOURCE, CREATED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -200,6 +200,16 @@ void fnNoLoop(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultError(ctx, 1436, "CONNECT BY loop in user data");
 }
 
+// ORA_RAISE (code, message): RAISE_APPLICATION_ERROR of a trigger.
+void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const long long code = sqlite3_value_int64(argv[0]);
+    if (code > -20000 || code < -20999)
+        return resultError(ctx, 21000, "error number argument to raise_application_error is out of range");
+    const QByteArray m = QStringLiteral("ORA-%1: %2").arg(-code).arg(textOf(argv[1])).toUtf8();
+    sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn)
@@ -217,6 +227,7 @@ void registerDateFunctions(Connection& c, const QString& service)
     add(c.db, "ORA_EXTRACT", 2, fnExtract);
     add(c.db, "ORA_ROWKEY", -1, fnRowKey);
     add(c.db, "ORA_NOLOOP", 3, fnNoLoop);
+    sqlite3_create_function_v2(c.db, "ORA_RAISE", 2, SQLITE_UTF8, nullptr, fnRaise, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(c.db, "ORA_SINGLE", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr);
     // one record per form, each freed with its function
     for (int n = 2; n <= 3; ++n)

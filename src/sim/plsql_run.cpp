@@ -4,6 +4,7 @@
 
 #include "common/db/error.h"
 #include "sim/plsql.h"
+#include "sim/plsql_stored.h"
 #include "sim/savepoint.h"
 #include "sim/session.h"
 
@@ -34,6 +35,7 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
         }
         if (st.kind != BlockStatement::Kind::Call) continue;
         handlers[k] = findProcedure(st.text);
+        if (!handlers[k]) handlers[k] = storedProcedure(connection(), st.text);
         if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column);
     }
     if (block.markers > static_cast<int>(params.size())) throw DbError::ora(1008, QStringLiteral("not all variables bound"));

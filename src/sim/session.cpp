@@ -20,6 +20,7 @@
 #include "sim/perf_model.h"
 #include "sim/perf_views.h"
 #include "sim/plsql.h"
+#include "sim/plsql_stored.h"
 #include "sim/session_statements.h"
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
@@ -140,6 +141,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
     loadRights(c);
+    registerStoredFunctions(c);
     std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
     for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
         const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
@@ -246,7 +248,8 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     const PerfCall call(c, sql);
     if (options.type == db::CommandType::StoredProcedure) {
         // Oracle runs it as BEGIN name(:1, ...); END;
-        const ProcedureHandler handler = findProcedure(sql);
+        ProcedureHandler handler = findProcedure(sql);
+        if (!handler) handler = storedProcedure(c, sql);
         if (!handler) throw unknownProcedure(sql, 1, 7);
         // The call's time-out covers every statement the procedure runs.
         struct CallDeadline {

@@ -192,6 +192,37 @@ TEST_F(SimOracleSemantics, RollupCubeAndGroupingSets)
     });
 }
 
+TEST_F(SimOracleSemantics, SeededAndUserProgramUnitsRun)
+{
+    check({
+        {"select ename, annual_salary(empno) from emp where empno = 7499", "ALLEN|19500"},
+        {"begin raise_salary(7369, 10); end;", ""},
+        {"select sal from emp where empno = 7369", "880"},
+        // the seed's trigger upper-cases names on the way in
+        {"insert into emp (empno, ename, deptno) values (8001, 'smith jr', 20)", ""},
+        {"update emp set ename = 'ward' where empno = 7521", ""},
+        {"select ename from emp where empno in (8001, 7521) order by empno", "WARD ; SMITH JR"},
+        {"create or replace function fact (n in number) return number is\n  r number := 1;\nbegin\n"
+         "  for i in 1..n loop\n    r := r * i;\n  end loop;\n  return r;\nend;",
+         ""},
+        {"select fact(5) from dual", "120"},
+        {"create function dname_of (p in number) return varchar2 is v varchar2(14);\nbegin\n"
+         "  select dname into v from dept where deptno = p;\n  return v;\n"
+         "exception when no_data_found then return 'NONE';\nend;",
+         ""},
+        {"select dname_of(10) || dname_of(99) from dual", "ACCOUNTINGNONE"},
+        {"create trigger emp_sal_check before insert or update on emp for each row\nbegin\n"
+         "  if :new.sal > 10000 then\n    raise_application_error(-20001, 'salary too high');\n  end if;\nend;",
+         ""},
+        {"update emp set sal = 20000 where empno = 7369", "ORA-20001: salary too high"},
+        {"drop trigger emp_sal_check", ""},
+        {"update emp set sal = 20000 where empno = 7369", ""},
+        // what the instance could not run is never stored
+        {"create procedure p_bad as begin goto somewhere; end;", "ORA-24344: success with compilation error"},
+        {"select count(*) from all_objects where object_name = 'P_BAD'", "0"},
+    });
+}
+
 TEST_F(SimOracleSemantics, ErrorsOracleRaises)
 {
     check({

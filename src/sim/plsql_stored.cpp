@@ -1,0 +1,221 @@
+// The stored procedures and functions of the schemas as callable units: a
+// procedure through a session's calls, a function also from SQL.
+#include "sim/plsql_stored.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include "sim/binds.h"
+#include "sim/catalog.h"
+#include "sim/cursor.h"
+#include "sim/function_support.h"
+#include "sim/plsql_units.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::BoundParam;
+using db::DbError;
+using db::Value;
+
+namespace {
+
+// Parsed once per text.
+std::shared_ptr<const ProgramUnit> unitOf(const QString& source)
+{
+    thread_local QHash<QString, std::shared_ptr<const ProgramUnit>> cache;
+    auto it = cache.constFind(source);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() > 256) cache.clear();
+    return *cache.insert(source, parseUnit(source));
+}
+
+// The source of OWNER.NAME of the type, or nothing.
+std::optional<QString> sourceOf(Connection& c, const QString& owner, const QString& name, const char* type)
+{
+    if (!c.catalog) return std::nullopt;
+    const auto rows = c.catalog->query(QStringLiteral("SELECT SOURCE FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = ?"),
+                                       {owner, name, QLatin1String(type)});
+    if (rows.empty()) return std::nullopt;
+    return rows.front().value(0);
+}
+
+std::vector<std::vector<Value>> rowsOf(db::DriverCursor& cursor)
+{
+    std::vector<std::vector<Value>> rows;
+    while (cursor.fetch()) {
+        std::vector<Value> row;
+        for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A procedure's SQL runs in the calling session, inside its call.
+class SessionRunner final : public UnitRunner {
+public:
+    SessionRunner(Connection& c, ProcedureContext& session) : c_(c), session_(session) {}
+    std::vector<std::vector<Value>> run(const QString& sql, std::vector<BoundParam>& binds) override
+    {
+        db::ExecResult r = session_.run(sql, binds);
+        return r.cursor ? rowsOf(*r.cursor) : std::vector<std::vector<Value>>{};
+    }
+    void call(const QString& name, std::vector<BoundParam>& args) override
+    {
+        ProcedureHandler handler = findProcedure(name);
+        if (!handler) handler = storedProcedure(c_, name);
+        if (!handler) throw DbError::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name));
+        handler(session_, args);
+    }
+    void commit() override { statement(QStringLiteral("COMMIT")); }
+    void rollback() override { statement(QStringLiteral("ROLLBACK")); }
+
+private:
+    void statement(const QString& sql)
+    {
+        std::vector<BoundParam> none;
+        session_.run(sql, none);
+    }
+    Connection& c_;
+    ProcedureContext& session_;
+};
+
+// A function called from SQL reads in the statement that calls it; it may not write.
+class QueryRunner final : public UnitRunner {
+public:
+    explicit QueryRunner(Connection& c) : c_(c) {}
+    std::vector<std::vector<Value>> run(const QString& sql, std::vector<BoundParam>& binds) override
+    {
+        const Translation tr = translate(sql, c_.context());
+        if (tr.kind != StatementKind::Query) throw DbError::ora(14551, QStringLiteral("cannot perform a DML operation inside a query"));
+        const QStringList outer = c_.qualifiers;
+        c_.qualifiers = tr.qualifiers;
+        const QByteArray text = tr.sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(c_.db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        c_.qualifiers = outer;
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(c_.db));
+            sqlite3_finalize(st);
+            throw DbError::ora(6575, QStringLiteral("Package or function is in an invalid state: %1").arg(message.section(u':', 0, 0)));
+        }
+        for (int i = 0; i < sqlite3_bind_parameter_count(st) && i < static_cast<int>(binds.size()); ++i)
+            bind(st, i + 1, binds[static_cast<size_t>(i)]);
+        const int first = sqlite3_step(st);
+        if (first != SQLITE_ROW && first != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(c_.db));
+            sqlite3_finalize(st);
+            static const QRegularExpression oracle(QStringLiteral("^ORA-(\\d{5}): "));
+            const auto m = oracle.match(message);
+            throw m.hasMatch() ? DbError(message, m.captured(1).toInt()) : DbError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+        }
+        // the cursor does not own the connection: the calling statement does
+        auto cursor = openCursor(std::shared_ptr<Connection>(std::shared_ptr<Connection>(), &c_), st, first == SQLITE_ROW);
+        return rowsOf(*cursor);
+    }
+    void call(const QString&, std::vector<BoundParam>&) override
+    {
+        throw DbError::ora(14551, QStringLiteral("cannot perform a DML operation inside a query"));
+    }
+    void commit() override { throw DbError::ora(14552, QStringLiteral("cannot perform a DDL, commit or rollback inside a query or DML")); }
+    void rollback() override { commit(); }
+
+private:
+    Connection& c_;
+};
+
+struct FunctionRef {
+    Connection* connection;
+    QString owner, name;
+};
+
+void fnStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* ref = static_cast<const FunctionRef*>(sqlite3_user_data(ctx));
+    Connection& c = *ref->connection;
+    try {
+        const std::optional<QString> source = sourceOf(c, ref->owner, ref->name, "FUNCTION");
+        if (!source) throw DbError::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(ref->name));
+        const auto unit = unitOf(*source);
+        const std::vector<db::ParamType> types = parameterTypes(*unit);
+        std::vector<BoundParam> args;
+        for (int i = 0; i < argc; ++i) {
+            BoundParam p;
+            p.type = i < static_cast<int>(types.size()) ? types[static_cast<size_t>(i)] : db::ParamType::String;
+            p.direction = db::ParamDirection::Input;
+            if (isNull(argv[i])) p.value = Value();
+            else if (const auto d = dateOf(argv[i])) p.value = Value::date(*d);
+            else if (isNumeric(argv[i])) p.value = Value::number(textOf(argv[i]));
+            else p.value = Value::text(textOf(argv[i]));
+            args.push_back(p);
+        }
+        QueryRunner runner(c);
+        const Value v = runUnit(*unit, ref->owner, args, runner);
+        switch (v.kind()) {
+        case Value::Kind::Null: return sqlite3_result_null(ctx);
+        case Value::Kind::Number: {
+            bool ok = false;
+            const long long n = v.exact().toLongLong(&ok);
+            if (ok) return sqlite3_result_int64(ctx, n);
+            return sqlite3_result_double(ctx, v.toDouble());
+        }
+        case Value::Kind::Date: return resultDate(ctx, v.toDateTime());
+        case Value::Kind::Text: return resultText(ctx, v.toString());
+        }
+    } catch (const DbError& e) {
+        const QByteArray m = e.description().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
+    }
+}
+
+}  // namespace
+
+ProcedureHandler storedProcedure(Connection& c, const QString& name)
+{
+    QStringList parts = name.toUpper().split(u'.');
+    const QString owner = parts.size() > 1 ? parts.front() : c.user;
+    const QString unit = parts.back();
+    if (parts.size() > 2 || !sourceOf(c, owner, unit, "PROCEDURE")) return {};
+    Connection* conn = &c;
+    return [conn, owner, unit](ProcedureContext& session, std::vector<BoundParam>& args) {
+        const std::optional<QString> source = sourceOf(*conn, owner, unit, "PROCEDURE");
+        if (!source) throw DbError::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(unit));
+        SessionRunner runner(*conn, session);
+        runUnit(*unitOf(*source), owner, args, runner);
+    };
+}
+
+void registerStoredFunction(Connection& c, const QString& owner, const QString& name)
+{
+    const QByteArray n = name.toUtf8();
+    sqlite3_create_function_v2(c.db, n.constData(), -1, SQLITE_UTF8, new FunctionRef{&c, owner, name}, fnStored, nullptr, nullptr,
+                               [](void* p) { delete static_cast<FunctionRef*>(p); });
+}
+
+void registerStoredFunctions(Connection& c)
+{
+    if (!c.catalog) return;
+    for (const QStringList& row : c.catalog->query(QStringLiteral("SELECT OBJECT_NAME FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_TYPE = 'FUNCTION'"),
+                                                   {c.user}))
+        registerStoredFunction(c, c.user, row.value(0));
+}
+
+DbError compilationFailed(const DbError&)
+{
+    // as the server answers such a CREATE; the compiler's words are the unit's errors, not the statement's
+    return DbError::ora(24344, QStringLiteral("success with compilation error"));
+}
+
+void checkStoredUnit(const QString& type, const QString& source)
+{
+    if (type != u"PROCEDURE" && type != u"FUNCTION") return;
+    try {
+        parseUnit(source);
+    } catch (const DbError& e) {
+        throw compilationFailed(e);
+    }
+}
+
+}  // namespace sirol::sim
