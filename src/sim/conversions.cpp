@@ -29,6 +29,7 @@ Kind kindOfType(const QString& declared)
 
 struct Item {
     QString name, owner, table;  // table empty for a subquery
+    bool schemaTable = false;    // a table or view of a schema, not of the dictionary
 };
 
 // The tables the level reads or writes: FROM items, the target of UPDATE, DELETE and INSERT.
@@ -81,6 +82,59 @@ std::vector<Item> scopeOf(const std::vector<Node>& nodes)
 class Converter {
 public:
     Converter(const Context& context, std::vector<Item> scope) : context_(context), scope_(std::move(scope)) {}
+
+    // Quoted names are exact, unquoted ones upper case: a name that matches
+    // only in another case is not the object's (ORA-00942, ORA-00904).
+    void names(const std::vector<Node>& nodes)
+    {
+        if (!context_.tableName) return;
+        for (Item& item : scope_) {
+            if (item.table.isEmpty()) continue;
+            const QString stored = context_.tableName(item.owner, item.table);
+            if (!stored.isEmpty() && stored != item.table) throw DbError::ora(942, QStringLiteral("table or view does not exist"));
+            item.schemaTable = !stored.isEmpty();
+        }
+        columnNames(nodes);
+    }
+
+    void columnNames(const std::vector<Node>& nodes) const
+    {
+        static const QSet<QString> before = {"SELECT", "WHERE", "AND", "OR", "NOT", "ON", "SET", "WHEN", "THEN", "ELSE", "HAVING",
+                                             "DISTINCT", "BETWEEN", "LIKE", "IN", "IS", "GROUP", "PRIOR", "CASE"};
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Node& n = nodes[i];
+            if (isWordNode(n, "ORDER")) return;  // ORDER BY may name the select list's aliases
+            if (n.isGroup()) {
+                if (!isSubquery(n)) columnNames(n.children);
+                continue;
+            }
+            if (!isNameNode(n) || n.token.rewritten) continue;
+            if (i + 1 < nodes.size() && (nodes[i + 1].isGroup() || nodes[i + 1].token.kind == TokenKind::Dot)) continue;
+            QString qualifier;
+            if (i > 0) {
+                const Node& p = nodes[i - 1];
+                if (p.token.kind == TokenKind::Dot) {
+                    if (i < 2 || (i >= 3 && nodes[i - 3].token.kind == TokenKind::Dot)) continue;
+                    qualifier = nodeName(nodes[i - 2]);
+                } else if (!(p.token.kind == TokenKind::Comma || p.token.kind == TokenKind::Op
+                             || (p.token.kind == TokenKind::Word && before.contains(p.token.text)))) {
+                    continue;  // an alias
+                }
+            }
+            const QString written = nodeName(n);
+            const bool quoted = n.token.kind == TokenKind::Quoted && written != written.toUpper();
+            for (const Item& item : scope_) {
+                if (item.table.isEmpty() || (!qualifier.isEmpty() && item.name.compare(qualifier, Qt::CaseInsensitive) != 0)) continue;
+                if (!quoted && !item.schemaTable) continue;  // only a schema's own tables have mixed-case columns
+                for (const ColumnType& c : columns(item)) {
+                    if (c.name.compare(written, Qt::CaseInsensitive) != 0 || c.name == written) continue;
+                    const bool mixed = c.name != c.name.toUpper();
+                    if (quoted || mixed)
+                        throw DbError::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(written));
+                }
+            }
+        }
+    }
 
     void level(std::vector<Node>& nodes)
     {
@@ -309,7 +363,9 @@ void convertLiterals(std::vector<Node>& level, const Context& context)
     if (!context.columns) return;
     std::vector<Item> scope = scopeOf(level);
     if (scope.empty()) return;
-    Converter(context, std::move(scope)).level(level);
+    Converter converter(context, std::move(scope));
+    converter.names(level);
+    converter.level(level);
 }
 
 }  // namespace sirol::sim

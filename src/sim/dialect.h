@@ -65,7 +65,7 @@ struct CatalogStatement {
     QString source;    // the statement as written
 };
 
-// A column as the session sees it: its name and declared type, upper case.
+// A column as the session sees it: its name as stored and its declared type.
 struct ColumnType {
     QString name;
     QString type;
@@ -77,6 +77,8 @@ struct Context {
     // The columns of [owner.]table (no owner: the login's own names); empty
     // when the name is not known. Unset in translations without a session.
     std::function<std::vector<ColumnType>(const QString& owner, const QString& table)> columns;
+    // The name of a table or view of a schema as it is stored; empty when none or not a schema's own.
+    std::function<QString(const QString& owner, const QString& table)> tableName;
     QString dateFormat = QStringLiteral("DD-MON-RR");  // the session's NLS_DATE_FORMAT
 };
 

@@ -16,10 +16,20 @@ Context Connection::context()
         else if (const QString d = databaseOf(owner); !d.isEmpty()) databases << d;
         for (const QString& database : databases) {
             for (const QStringList& row : catalog->query(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"), {table, database}))
-                out.push_back({row.value(0).toUpper(), row.value(1).toUpper()});
+                out.push_back({row.value(0), row.value(1).toUpper()});
             if (!out.empty()) break;
         }
         return out;
+    };
+    ctx.tableName = [this](const QString& owner, const QString& table) {
+        const QString database = owner.isEmpty() ? QStringLiteral("main") : databaseOf(owner);
+        if (!catalog || database.isEmpty() || database.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0) return QString();
+        SchemaCatalog* s = catalog->byDatabase(database);
+        if (!s) return QString();
+        if (s->isView.contains(table)) return table;
+        for (const QString& name : s->objects)
+            if (name.compare(table, Qt::CaseInsensitive) == 0) return name;
+        return QString();
     };
     return ctx;
 }

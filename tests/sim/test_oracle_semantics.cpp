@@ -223,6 +223,20 @@ TEST_F(SimOracleSemantics, SeededAndUserProgramUnitsRun)
     });
 }
 
+TEST_F(SimOracleSemantics, QuotedIdentifiersAreExactNames)
+{
+    check({
+        {"create table \"Mixed\" (\"Id\" number, code varchar2(5))", ""},
+        {"insert into \"Mixed\" (\"Id\", code) values (1, 'a')", ""},
+        {"select \"Id\", code, \"CODE\" from \"Mixed\"", "1|a|a"},
+        {"select count(*) from mixed", "ORA-00942: table or view does not exist"},
+        {"select id from \"Mixed\"", "ORA-00904: \"ID\": invalid identifier"},
+        {"select \"code\" from \"Mixed\"", "ORA-00904: \"code\": invalid identifier"},
+        {"select ename \"ename\" from emp where empno = 7839 order by \"ename\"", "KING"},
+        {"select \"ENAME\" from emp where \"EMPNO\" = 7839", "KING"},
+    });
+}
+
 TEST_F(SimOracleSemantics, ErrorsOracleRaises)
 {
     check({
