@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -50,6 +51,11 @@ struct Connection {
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
     QString dateFormat = QStringLiteral("DD-MON-RR");  // NLS_DATE_FORMAT of the session
+    struct StoredNames {
+        long long version = -1;
+        QHash<QString, QString> byUpper;
+    };
+    std::map<QString, StoredNames> storedNames;  // by database: the tables' and views' names as stored
     std::shared_ptr<void> storageWatch;    // the storage model's change counter
 
     QString ownerOf(const QString& database) const;

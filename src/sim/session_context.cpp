@@ -27,9 +27,14 @@ Context Connection::context()
         SchemaCatalog* s = catalog->byDatabase(database);
         if (!s) return QString();
         if (s->isView.contains(table)) return table;
-        for (const QString& name : s->objects)
-            if (name.compare(table, Qt::CaseInsensitive) == 0) return name;
-        return QString();
+        // names by their upper case, read again when the schema has changed
+        StoredNames& names = storedNames[s->ref.database];
+        if (names.version != s->version) {
+            names.version = s->version;
+            names.byUpper.clear();
+            for (const QString& name : s->objects) names.byUpper.insert(name.toUpper(), name);
+        }
+        return names.byUpper.value(table.toUpper());
     };
     return ctx;
 }
