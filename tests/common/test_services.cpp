@@ -96,6 +96,22 @@ TEST(FileChooser, DialogGetsTheConvertedFilterAndCancelGivesNothing)
     EXPECT_FALSE(fileChooser().openFile(nullptr, QStringLiteral("SQL File (*.sql)|*.sql|All (*.*)|*.*"), QString()));
 }
 
+TEST(FileChooser, SaveAsksBeforeReplacingAndOffersThePreset)
+{
+    QString preset;
+    bool confirms = false, saving = false;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        preset = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    EXPECT_FALSE(fileChooser().saveFile(nullptr, QStringLiteral("SQL File (*.sql)|*.sql"), QStringLiteral("SQL 3")));
+    EXPECT_TRUE(confirms);
+    EXPECT_TRUE(saving);
+    EXPECT_TRUE(preset.endsWith(QStringLiteral("SQL 3"))) << preset.toStdString();
+}
+
 TEST(FileChooser, FakeAnswersFromItsQueue)
 {
     test::ScopedFileChooser chooser;
