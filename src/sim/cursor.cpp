@@ -9,6 +9,7 @@
 #include "sim/functions.h"
 #include "sim/perf_model.h"
 #include "sim/session.h"
+#include "sim/statement_cache.h"
 #include "sim/stored_date.h"
 
 namespace sirol::sim {
@@ -35,8 +36,8 @@ std::optional<Value> storedDate(const unsigned char* s, int n)
 // Streams rows: each fetch() is one sqlite3_step.
 class SimCursor final : public db::DriverCursor {
 public:
-    SimCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow)
-        : conn_(std::move(conn)), st_(st), pending_(hasRow), done_(!hasRow)
+    SimCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow, bool kept)
+        : conn_(std::move(conn)), st_(st), pending_(hasRow), done_(!hasRow), kept_(kept)
     {
         const int n = sqlite3_column_count(st_);
         for (int i = 0; i < n; ++i) {
@@ -49,7 +50,8 @@ public:
     }
     ~SimCursor() override
     {
-        sqlite3_finalize(st_);
+        if (kept_ && conn_->statements) conn_->statements->release(st_);
+        else sqlite3_finalize(st_);
         if (conn_->perf) conn_->perf->rowsRead(conn_->sid, rows_);
     }
 
@@ -116,6 +118,7 @@ private:
     long long rows_ = 0;
     bool pending_;
     bool done_;
+    bool kept_;
     bool onRow_ = false;
     std::vector<bool> dateColumn_, expression_;
     std::vector<QString> names_;
@@ -123,9 +126,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow)
+std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow, bool kept)
 {
-    return std::make_unique<SimCursor>(std::move(conn), st, hasRow);
+    return std::make_unique<SimCursor>(std::move(conn), st, hasRow, kept);
 }
 
 }  // namespace sirol::sim

@@ -14,6 +14,8 @@ struct Connection;
 
 // Takes over st, already stepped once (hasRow: that step gave a row). The
 // cursor shares the connection, so it stays safe after its session closes.
-std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow);
+// A kept statement goes back to the session's statement cache at the end.
+std::unique_ptr<db::DriverCursor> openCursor(std::shared_ptr<Connection> conn, sqlite3_stmt* st, bool hasRow,
+                                             bool kept = false);
 
 }  // namespace sirol::sim

@@ -22,6 +22,7 @@
 #include "sim/plsql.h"
 #include "sim/plsql_stored.h"
 #include "sim/session_statements.h"
+#include "sim/statement_cache.h"
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
 #include "sim/storage_views.h"
@@ -49,7 +50,8 @@ QString Connection::databaseOf(const QString& owner) const
 
 Connection::~Connection()
 {
-    catalog.reset();  // its statements go before the handle
+    statements.reset();  // their statements go before the handle
+    catalog.reset();
     sqlite3_close_v2(autonomous);
     sqlite3_close_v2(db);
 }
@@ -164,6 +166,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerPerfViews(c.db, c.perf, c.sid, c.dba);
     sqlite3_progress_handler(c.db, 1000, progress, &c);
     installAuthorizer(c);
+    c.statements = std::make_unique<StatementCache>(c);
     c.guarded = true;
 }
 
@@ -268,6 +271,21 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         }
         return {};
     }
+    // A query run again as a prepared command is only bound and stepped.
+    const bool reusable = options.prepared && options.type == db::CommandType::Text;
+    if (reusable)
+        if (StatementCache::Entry* kept = c.statements->take(sql, c.dateFormat))
+            return runTranslated(kept->tr, params, options.timeoutSeconds, kept->st);
+    // Anything but a query may change what a kept statement means: unless
+    // this one turns out to be a query, the kept ones go once it has run.
+    struct LetGo {
+        StatementCache& cache;
+        bool query = false;
+        ~LetGo()
+        {
+            if (!query) cache.clear();
+        }
+    } letGo{*c.statements};
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
@@ -286,6 +304,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         if (alterTable(c, sql)) return {};
     }
     Translation tr = translate(sql, c.context());
+    letGo.query = tr.kind == StatementKind::Query;
     if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
@@ -305,7 +324,8 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     case StatementKind::Dml: break;
     }
     if (tr.followUps.isEmpty()) {
-        ExecResult result = runTranslated(tr, params, options.timeoutSeconds);
+        ExecResult result = runTranslated(tr, params, options.timeoutSeconds, nullptr,
+                                          reusable && tr.kind == StatementKind::Query ? &sql : nullptr);
         if (tr.kind == StatementKind::Dml && result.rowsAffected > 0 && c.perf) {
             c.perf->rowsChanged(c.sid, result.rowsAffected);
             if (inTransaction_) c.perf->transaction(c.sid, true);
@@ -329,7 +349,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     return {};
 }
 
-sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
+void SimSession::noteStatement(const Translation& tr)
 {
     Connection& c = connection();
     refreshRights(c);
@@ -343,6 +363,12 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     c.countedTables.clear();
     c.writeDatabase.clear();
     c.writeTable.clear();
+}
+
+sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
+{
+    noteStatement(tr);
+    Connection& c = connection();
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v2(c.db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
     if (rc != SQLITE_OK) {
@@ -366,7 +392,8 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     return st;
 }
 
-ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundParam>& params, int timeoutSeconds)
+ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundParam>& params, int timeoutSeconds,
+                                     sqlite3_stmt* keptStatement, const QString* keepAs)
 {
     Connection& c = connection();
     // A deadline of the call around this statement stays once it is done.
@@ -378,35 +405,51 @@ ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundPar
     if (timeoutSeconds > 0) c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
 
     const QByteArray text = tr.sql.toUtf8();
-    sqlite3_stmt* st = prepare(tr, text);
+    sqlite3_stmt* st = keptStatement;
+    if (st) {
+        noteStatement(tr);  // what the authorizer reads, should SQLite prepare it again
+    } else {
+        st = prepare(tr, text);
+        if (keepAs && c.statements->keep(*keepAs, c.dateFormat, tr, st)) keptStatement = st;
+    }
+    // A kept statement goes back to the session's cache, any other is finalized.
+    const auto done = [&] {
+        if (keptStatement) c.statements->release(st);
+        else sqlite3_finalize(st);
+    };
     auto fail = [&](int rc) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(c.db));
         const int offset = sqlite3_error_offset(c.db);
-        sqlite3_finalize(st);
+        done();
         syncTransaction();
         return oracleError(c, rc, message, text, offset);
     };
     const int markers = sqlite3_bind_parameter_count(st);
     if (markers > static_cast<int>(params.size())) {
-        sqlite3_finalize(st);
+        done();
         throw DbError::ora(1008, QStringLiteral("not all variables bound"));
     }
-    for (int i = 0; i < markers; ++i) bind(st, i + 1, params[static_cast<size_t>(i)]);
+    try {
+        for (int i = 0; i < markers; ++i) bind(st, i + 1, params[static_cast<size_t>(i)]);
+    } catch (...) {
+        done();
+        throw;
+    }
 
     const int rc = sqlite3_step(st);
     ExecResult result;
     if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(st) > 0)) {
-        result.cursor = openCursor(conn_, st, rc == SQLITE_ROW);
+        result.cursor = openCursor(conn_, st, rc == SQLITE_ROW, keptStatement != nullptr);
         return result;
     }
     if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        sqlite3_finalize(st);
+        done();
         syncTransaction();
         throw foreignKeyError(c, text, params);
     }
     if (rc != SQLITE_DONE) throw fail(rc);
     result.rowsAffected = tr.kind == StatementKind::Dml ? sqlite3_changes64(c.db) : -1;
-    sqlite3_finalize(st);
+    done();
     return result;
 }
 

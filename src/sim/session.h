@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 namespace sirol::sim {
 
 class Catalog;
+class StatementCache;
 class PerfModel;
 class Instance;
 struct SeedUser;
@@ -47,6 +48,7 @@ struct Connection {
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::unique_ptr<Catalog> catalog;
+    std::unique_ptr<StatementCache> statements;  // prepared queries bound again
     QString dictionaryFile;                // for the sequences' own transactions
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
@@ -103,9 +105,14 @@ private:
 
     Connection& connection();
     db::ExecResult runBlock(const QString& sql, std::vector<db::BoundParam>& params, const db::ExecOptions& options);
-    db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds);
+    // Runs a translated statement: keptStatement, already prepared, when
+    // given; else a new one, kept by the session under keepAs when given.
+    db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds,
+                                 sqlite3_stmt* keptStatement = nullptr, const QString* keepAs = nullptr);
     // Prepares a translated user statement under the authorizer.
     sqlite3_stmt* prepare(const Translation& tr, const QByteArray& text);
+    // Sets what the authorizer reads of the statement about to be prepared.
+    void noteStatement(const Translation& tr);
     void explain(const Translation& tr, std::vector<db::BoundParam>& params);
     void runCatalog(const CatalogStatement& st);
     void internal(const QString& sql, const QStringList& binds = {});
