@@ -77,8 +77,9 @@ struct Store {
 
 Store& store()
 {
-    static Store s;
-    return s;
+    // Never destroyed: sessions still open at exit leave through it.
+    static Store* s = new Store;
+    return *s;
 }
 
 QString tableKey(const Connection& c, const QString& owner, const QString& table)
