@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include "backup/bound_query.h"
 #include "backup/table_formats.h"
 #include "common/db/session.h"
 #include "common/error.h"
@@ -16,21 +17,12 @@ namespace {
 const QString kNoColumn = QStringLiteral(" 컬럼명을 하나이상 선택해야합니다.");
 constexpr long long kFlushMillis = 100;
 
-db::Value text(const QString& s) { return db::Value::text(s); }
-
 QString dataType(db::Connection& conn, const QString& owner, const QString& table, const QString& column)
 {
-    db::Command cmd;
-    cmd.setActiveConnection(&conn);
-    cmd.setCommandType(db::CommandType::Text);
-    cmd.setPrepared(true);
-    cmd.setCommandText(
-        QStringLiteral("select data_type from all_tab_columns where owner = ? and table_name = ? and column_name = ?"));
-    cmd.append(db::Command::createParameter("owner", db::ParamType::String, db::ParamDirection::Input, 0, text(owner)));
-    cmd.append(db::Command::createParameter("table_name", db::ParamType::String, db::ParamDirection::Input, 0, text(table)));
-    cmd.append(db::Command::createParameter("column_name", db::ParamType::String, db::ParamDirection::Input, 0, text(column)));
     db::Recordset rs;
-    cmd.execute(rs);
+    openBound(conn, rs,
+              QStringLiteral("select data_type from all_tab_columns where owner = ? and table_name = ? and column_name = ?"),
+              {{"owner", owner}, {"table_name", table}, {"column_name", column}});
     if (!rs.isOpen() || rs.eof())
         throw Error(QStringLiteral("%1 is not a column of %2.%3.").arg(column, owner, table));
     return rs.value(0).toString();
@@ -41,6 +33,14 @@ std::vector<Tag> tags(db::Connection& conn, const TableChoice& c, bool numbersAp
     std::vector<Tag> out;
     for (const QString& col : c.columns) out.push_back(classify(dataType(conn, c.schema, c.table, col), numbersApart));
     return out;
+}
+
+// The writers' row query: dates as text of the mask.
+void openRows(db::Connection& conn, db::Recordset& rs, const TableChoice& c, const std::vector<Tag>& types, const QString& mask)
+{
+    QStringList items;
+    for (qsizetype i = 0; i < c.columns.size(); ++i) items << selectItem(c.columns[i], types[static_cast<size_t>(i)], mask);
+    rs.open(rowQuery(items, c.schema, c.table, c.filter), conn);
 }
 
 std::optional<QString> field(const db::Recordset& rs, int i)
@@ -136,11 +136,8 @@ void exportSqlScript(db::Connection& conn, const TableChoice& c, const ScriptOpt
 {
     if (c.columns.isEmpty()) throw Error(kNoColumn);
     const std::vector<Tag> types = tags(conn, c, true);
-    QStringList items;
-    for (qsizetype i = 0; i < c.columns.size(); ++i)
-        items << selectItem(c.columns[i], types[static_cast<size_t>(i)], kScriptDateMask);
     db::Recordset rs;
-    rs.open(rowQuery(items, c.schema, c.table, c.filter), conn);
+    openRows(conn, rs, c, types, kScriptDateMask);
     log.header(QStringLiteral("Backup"), c.table);
     const QDateTime start = clock().now();
     Output out(c.file);
@@ -180,11 +177,8 @@ void exportSamFile(db::Connection& conn, const TableChoice& c, const SamOptions&
     if (sep.isEmpty() && c.columns.size() > 1)
         throw Error(QStringLiteral("An empty field separator cannot part more than one column."));
     const std::vector<Tag> types = tags(conn, c, false);
-    QStringList items;
-    for (qsizetype i = 0; i < c.columns.size(); ++i)
-        items << selectItem(c.columns[i], types[static_cast<size_t>(i)], kSamDateMask);
     db::Recordset rs;
-    rs.open(rowQuery(items, c.schema, c.table, c.filter), conn);
+    openRows(conn, rs, c, types, kSamDateMask);
     log.header(QStringLiteral("Backup"), c.table);
     const QDateTime start = clock().now();
     Output out(c.file);

@@ -35,29 +35,15 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     applyFont(this, FontRole::Normal);
     resize(twipsToPixels(12870), twipsToPixels(9795));
 
-    auto* heading = label(this, QStringLiteral("Backup choice :"), 240, 150, 1400, 285);
-    applyFont(heading, FontRole::Heading);
-    op_choice_exp = option(this, "op_choice_exp", QStringLiteral("exp"), 1700, 120, 800);
-    op_choice_sql = option(this, "op_choice_sql", QStringLiteral("sql script"), 2500, 120, 1300);
-    op_choice_sam = option(this, "op_choice_sam", QStringLiteral("sam file"), 3800, 120, 1200);
-    for (QWidget* w : {static_cast<QWidget*>(op_choice_exp), static_cast<QWidget*>(op_choice_sql),
-                       static_cast<QWidget*>(op_choice_sam)})
-        applyFont(w, FontRole::Heading);
-    auto* fileLabel = label(this, QStringLiteral("Export File :"), 240, 560, 1100);
-    txt_exp_file = named(new QLineEdit(this), QStringLiteral("txt_exp_file"), QStringLiteral("Export File :"));
-    txt_exp_file->setReadOnly(true);
-    fileLabel->setBuddy(txt_exp_file);
-    place(txt_exp_file, 1400, 520, 4600, 300);
-    cmd_exp_file = browse(this, "cmd_exp_file", QStringLiteral("Choose the export file"), 6060, 520);
-    cmd_start = named(new QPushButton(QStringLiteral("Start Backup"), this), QStringLiteral("cmd_start"),
-                      QStringLiteral("Start Backup"));
-    applyFont(cmd_start, FontRole::Heading);
-    place(cmd_start, 5000, 80, 1500, 380);
-    txt_log = named(new QTextEdit(this), QStringLiteral("txt_log"), QStringLiteral("Log"));
-    txt_log->setReadOnly(true);
-    txt_log->setAcceptRichText(false);
-    applyFont(txt_log, FontRole::Log);
-    place(txt_log, 6600, 120, 6000, 9000);
+    const TopRow top = topRow(this, QStringLiteral("Backup choice :"), QStringLiteral("exp"), QStringLiteral("Export File :"),
+                              QStringLiteral("Choose the export file"), QStringLiteral("Start Backup"));
+    op_choice_exp = top.utility;
+    op_choice_sql = top.sql;
+    op_choice_sam = top.sam;
+    txt_exp_file = top.file;
+    cmd_exp_file = top.browse;
+    cmd_start = top.start;
+    txt_log = logBox(this);
 
     exp_scope = frame(this, "exp_scope", QStringLiteral("Scope"), 240, 960, 6255, 4095);
     op_exp_full = option(exp_scope, "op_exp_full", QStringLiteral("Full Database"), 240, 360, 1700);
@@ -81,20 +67,14 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     op_exp_rows = check(exp_options, "op_exp_rows", QStringLiteral("Rows"), true, 2000, 600);
     op_exp_consistent = check(exp_options, "op_exp_consistent", QStringLiteral("Consistent"), false, 2000, 900);
     op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 2000, 1200);
-    auto* line = new QFrame(exp_options);
-    line->setFrameShape(QFrame::HLine);
-    place(line, 120, 1560, 3600, 30);
-    op_exp_buffer = check(exp_options, "op_exp_buffer", QStringLiteral("Buffer"), false, 240, 1700, 1100);
-    txt_op_exp_buffer = digits(exp_options, "txt_op_exp_buffer", QStringLiteral("Buffer"), QStringLiteral("4096"),
-                               QStringLiteral("Bytes"), 1400, 1700);
-    op_exp_log = check(exp_options, "op_exp_log", QStringLiteral("Log"), false, 240, 2080, 1100);
-    txt_op_exp_log = named(new QLineEdit(exp_options), QStringLiteral("txt_op_exp_log"), QStringLiteral("Log"));
-    txt_op_exp_log->setReadOnly(true);
-    place(txt_op_exp_log, 1400, 2080, 1900, 285);
-    cmd_op_exp_log = browse(exp_options, "cmd_op_exp_log", QStringLiteral("Choose the log file"), 3340, 2070);
-    op_exp_feedback = check(exp_options, "op_exp_feedback", QStringLiteral("Feedback"), false, 240, 2460, 1100);
-    txt_op_exp_feedback = digits(exp_options, "txt_op_exp_feedback", QStringLiteral("Feedback"), QStringLiteral("100"),
-                                 QStringLiteral("Rows"), 1400, 2460);
+    const UtilityRows rows = utilityRows(exp_options);
+    op_exp_buffer = rows.buffer;
+    txt_op_exp_buffer = rows.bufferBox;
+    op_exp_log = rows.log;
+    txt_op_exp_log = rows.logBox;
+    cmd_op_exp_log = rows.logButton;
+    op_exp_feedback = rows.feedback;
+    txt_op_exp_feedback = rows.feedbackBox;
     op_exp_statistics = check(exp_options, "op_exp_statistics", QStringLiteral("Statistics"), false, 240, 2840, 1100);
     auto* stats = new QFrame(exp_options);
     stats->setFrameShape(QFrame::Box);
@@ -105,15 +85,7 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     op_exp_estimate->setChecked(true);
 
     sql_scope = frame(this, "sql_scope", QStringLiteral("Scope"), 6600, 960, 6255, 4095);
-    auto* schemaLabel = label(sql_scope, QStringLiteral("Schema :"), 240, 340, 900);
-    cmschema = named(new QComboBox(sql_scope), QStringLiteral("cmschema"), QStringLiteral("Schema :"));
-    cmschema->setEditable(true);
-    cmschema->setInsertPolicy(QComboBox::NoInsert);
-    // A typed name is taken as typed: no completion, and leaving the box is no pick.
-    cmschema->setCompleter(nullptr);
-    QObject::disconnect(cmschema->lineEdit(), SIGNAL(editingFinished()), cmschema, SLOT(_q_editingFinished()));
-    schemaLabel->setBuddy(cmschema);
-    place(cmschema, 1100, 300, 2000, 315);
+    cmschema = combo(sql_scope, "cmschema", QStringLiteral("Schema :"), 900, 1100, 300, 2000);
     lst_sql_table = list(sql_scope, "lst_sql_table", QStringLiteral("Tables"), false, 240, 720, 2850, 3200);
     lst_sql_table->setSortingEnabled(true);
     lst_sql_columns = list(sql_scope, "lst_sql_columns", QStringLiteral("Columns"), false, 3240, 720, 2850, 2000);
@@ -133,39 +105,18 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
                                  QStringLiteral("Rows"), 1800, 1160);
 
     sam_options = frame(this, "sam_options", QStringLiteral("Options"), 8160, 6000, 3855, 3615);
-    auto* fsLabel = label(sam_options, QStringLiteral("Field Separator :"), 240, 400, 1400);
-    cb_fs = named(new QComboBox(sam_options), QStringLiteral("cb_fs"), QStringLiteral("Field Separator :"));
-    cb_fs->setEditable(true);
-    cb_fs->setInsertPolicy(QComboBox::NoInsert);
-    fsLabel->setBuddy(cb_fs);
-    place(cb_fs, 1700, 360, 1900, 315);
+    cb_fs = combo(sam_options, "cb_fs", QStringLiteral("Field Separator :"), 1400, 1700, 360, 1900);
     op_sam_header = check(sam_options, "op_sam_header", QStringLiteral("Header Column Name"), false, 240, 800, 2400);
     op_sam_feedback = check(sam_options, "op_sam_feedback", QStringLiteral("Feedback"), true, 240, 1200);
     txt_op_sam_feedback = digits(sam_options, "txt_op_sam_feedback", QStringLiteral("Feedback"), QStringLiteral("10"),
                                  QStringLiteral("Rows"), 1800, 1200);
 
-    for (auto [button, m] : {std::pair{op_choice_exp, Mode::Utility}, std::pair{op_choice_sql, Mode::SqlScript},
-                             std::pair{op_choice_sam, Mode::SamFile}}) {
-        connect(button, &QRadioButton::clicked, this, [this, button, m] {
-            if (button->isChecked()) setMode(m);
-        });
-        connect(button, &QRadioButton::toggled, this, [this, m](bool on) {
-            if (on) setMode(m);
-        });
-    }
+    connectModes(this, top, [this](Mode m) { setMode(m); });
     for (QRadioButton* b : {op_exp_full, op_exp_owner, op_exp_tables}) connect(b, &QRadioButton::toggled, this, [this] { setScope(); });
     setScope();
-    toggle(op_exp_buffer, [this](bool on) { setSwitched(txt_op_exp_buffer, on); });
-    toggle(op_exp_feedback, [this](bool on) { setSwitched(txt_op_exp_feedback, on); });
     toggle(op_sql_commit, [this](bool on) { setSwitched(txt_op_sql_commit, on); });
     toggle(op_sql_feedback, [this](bool on) { setSwitched(txt_op_sql_feedback, on); });
     toggle(op_sam_feedback, [this](bool on) { setSwitched(txt_op_sam_feedback, on); });
-    connect(op_exp_log, &QCheckBox::toggled, this, [this](bool on) {
-        setSwitched(txt_op_exp_log, on);
-        cmd_op_exp_log->setEnabled(on);
-    });
-    setLook(txt_op_exp_log, false);  // enabled, in the disabled look
-    cmd_op_exp_log->setEnabled(false);
     connect(op_exp_statistics, &QCheckBox::toggled, this, [this](bool on) {
         op_exp_estimate->setEnabled(on);
         op_exp_compute->setEnabled(on);
@@ -237,34 +188,11 @@ void frmbackup::Form_Load()
     }
 }
 
-void frmbackup::cmschema_Click()
-{
-    shell::Session& s = shell::state().session(shell::Tool::Backup);
-    lst_sql_table->clear();
-    sel_schema = cmschema->currentText();
-    try {
-        tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) { lst_sql_table->addItem(name); });
-    } catch (const Error&) {
-        if (s.rs) s.rs->close();
-    }
-}
+void frmbackup::cmschema_Click() { listTables(shell::Tool::Backup, cmschema, lst_sql_table, sel_schema); }
 
 void frmbackup::lst_sql_table_Click()
 {
-    shell::Session& s = shell::state().session(shell::Tool::Backup);
-    lst_sql_columns->clear();
-    sel_table.clear();
-    for (int i = 0; i < lst_sql_table->count(); ++i)
-        if (lst_sql_table->item(i)->isSelected()) sel_table += lst_sql_table->item(i)->text();
-    try {
-        columnNames(*s.conn, *s.rs, cmschema->currentText(), sel_table, [this](const QString& name) {
-            auto* item = new QListWidgetItem(name, lst_sql_columns);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-        });
-    } catch (const Error&) {
-        if (s.rs) s.rs->close();
-    }
+    listColumns(shell::Tool::Backup, cmschema, lst_sql_table, lst_sql_columns, sel_table);
 }
 
 void frmbackup::resizeEvent(QResizeEvent* e)

@@ -33,29 +33,15 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     applyFont(this, FontRole::Normal);
     resize(twipsToPixels(13020), twipsToPixels(9585));
 
-    auto* heading = label(this, QStringLiteral("Recovery choice :"), 240, 150, 1500, 285);
-    applyFont(heading, FontRole::Heading);
-    op_choice_exp = option(this, "op_choice_exp", QStringLiteral("imp"), 1800, 120, 800);
-    op_choice_sql = option(this, "op_choice_sql", QStringLiteral("sql script"), 2600, 120, 1300);
-    op_choice_sam = option(this, "op_choice_sam", QStringLiteral("sam file"), 3900, 120, 1100);
-    for (QWidget* w : {static_cast<QWidget*>(op_choice_exp), static_cast<QWidget*>(op_choice_sql),
-                       static_cast<QWidget*>(op_choice_sam)})
-        applyFont(w, FontRole::Heading);
-    auto* fileLabel = label(this, QStringLiteral("Import File :"), 240, 560, 1100);
-    txt_exp_file = named(new QLineEdit(this), QStringLiteral("txt_exp_file"), QStringLiteral("Import File :"));
-    txt_exp_file->setReadOnly(true);
-    fileLabel->setBuddy(txt_exp_file);
-    place(txt_exp_file, 1400, 520, 4600, 300);
-    cmd_exp_file = browse(this, "cmd_exp_file", QStringLiteral("Choose the import file"), 6060, 520);
-    cmd_start = named(new QPushButton(QStringLiteral("Start Recovery"), this), QStringLiteral("cmd_start"),
-                      QStringLiteral("Start Recovery"));
-    applyFont(cmd_start, FontRole::Heading);
-    place(cmd_start, 5000, 80, 1500, 380);
-    txt_log = named(new QTextEdit(this), QStringLiteral("txt_log"), QStringLiteral("Log"));
-    txt_log->setReadOnly(true);
-    txt_log->setAcceptRichText(false);
-    applyFont(txt_log, FontRole::Log);
-    place(txt_log, 6600, 120, 6000, 9000);
+    const TopRow top = topRow(this, QStringLiteral("Recovery choice :"), QStringLiteral("imp"), QStringLiteral("Import File :"),
+                              QStringLiteral("Choose the import file"), QStringLiteral("Start Recovery"));
+    op_choice_exp = top.utility;
+    op_choice_sql = top.sql;
+    op_choice_sam = top.sam;
+    txt_exp_file = top.file;
+    cmd_exp_file = top.browse;
+    cmd_start = top.start;
+    txt_log = logBox(this);
 
     exp_scope = frame(this, "exp_scope", QStringLiteral("Scope"), 240, 960, 6255, 4095);
     op_exp_full = option(exp_scope, "op_exp_full", QStringLiteral("Full Database"), 240, 360, 1700);
@@ -97,46 +83,27 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 1560, 600, 2250);
     op_exp_SkipUnusableIndexes =
         check(exp_options, "op_exp_SkipUnusableIndexes", QStringLiteral("Skip Unusable Indexes"), false, 1560, 900, 2250);
-    auto* line = new QFrame(exp_options);
-    line->setFrameShape(QFrame::HLine);
-    place(line, 120, 1560, 3600, 30);
-    op_exp_buffer = check(exp_options, "op_exp_buffer", QStringLiteral("Buffer"), false, 240, 1700, 1100);
-    txt_op_exp_buffer = digits(exp_options, "txt_op_exp_buffer", QStringLiteral("Buffer"), QStringLiteral("4096"),
-                               QStringLiteral("Bytes"), 1400, 1700);
-    op_exp_log = check(exp_options, "op_exp_log", QStringLiteral("Log"), false, 240, 2080, 1100);
-    txt_op_exp_log = named(new QLineEdit(exp_options), QStringLiteral("txt_op_exp_log"), QStringLiteral("Log"));
-    txt_op_exp_log->setReadOnly(true);
-    place(txt_op_exp_log, 1400, 2080, 1900, 285);
-    cmd_op_exp_log = browse(exp_options, "cmd_op_exp_log", QStringLiteral("Choose the log file"), 3340, 2070);
-    op_exp_feedback = check(exp_options, "op_exp_feedback", QStringLiteral("Feedback"), false, 240, 2460, 1100);
-    txt_op_exp_feedback = digits(exp_options, "txt_op_exp_feedback", QStringLiteral("Feedback"), QStringLiteral("100"),
-                                 QStringLiteral("Rows"), 1400, 2460);
+    const UtilityRows rows = utilityRows(exp_options);
+    op_exp_buffer = rows.buffer;
+    txt_op_exp_buffer = rows.bufferBox;
+    op_exp_log = rows.log;
+    txt_op_exp_log = rows.logBox;
+    cmd_op_exp_log = rows.logButton;
+    op_exp_feedback = rows.feedback;
+    txt_op_exp_feedback = rows.feedbackBox;
     op_exp_Inctype = check(exp_options, "op_exp_Inctype", QStringLiteral("Inctype"), false, 240, 2840, 1100);
     op_exp_system = option(exp_options, "op_exp_system", QStringLiteral("System"), 1400, 2840, 1100);
     op_exp_restore = option(exp_options, "op_exp_restore", QStringLiteral("Restore"), 2500, 2840, 1100);
     op_exp_system->setChecked(true);
 
     sql_scope = frame(this, "sql_scope", QStringLiteral("Scope"), 6600, 960, 6255, 4095);
-    auto* schemaLabel = label(sql_scope, QStringLiteral("Schema :"), 240, 340, 900);
-    cmschema = named(new QComboBox(sql_scope), QStringLiteral("cmschema"), QStringLiteral("Schema :"));
-    cmschema->setEditable(true);
-    cmschema->setInsertPolicy(QComboBox::NoInsert);
-    // A typed name is taken as typed: no completion, and leaving the box is no pick.
-    cmschema->setCompleter(nullptr);
-    QObject::disconnect(cmschema->lineEdit(), SIGNAL(editingFinished()), cmschema, SLOT(_q_editingFinished()));
-    schemaLabel->setBuddy(cmschema);
-    place(cmschema, 1100, 300, 2000, 315);
+    cmschema = combo(sql_scope, "cmschema", QStringLiteral("Schema :"), 900, 1100, 300, 2000);
     lst_sql_table = list(sql_scope, "lst_sql_table", QStringLiteral("Tables"), false, 240, 720, 2850, 3200);
     lst_sql_table->setSortingEnabled(true);
     lst_sql_columns = list(sql_scope, "lst_sql_columns", QStringLiteral("Columns"), false, 3240, 720, 2850, 3200);
     sql_options = frame(this, "sql_options", QStringLiteral("Options"), 4200, 6000, 3855, 3615);
     sam_options = frame(this, "sam_options", QStringLiteral("Options"), 8160, 6000, 3855, 3615);
-    auto* fsLabel = label(sam_options, QStringLiteral("Field Separator :"), 240, 400, 1400);
-    cb_fs = named(new QComboBox(sam_options), QStringLiteral("cb_fs"), QStringLiteral("Field Separator :"));
-    cb_fs->setEditable(true);
-    cb_fs->setInsertPolicy(QComboBox::NoInsert);
-    fsLabel->setBuddy(cb_fs);
-    place(cb_fs, 1700, 360, 1900, 315);
+    cb_fs = combo(sam_options, "cb_fs", QStringLiteral("Field Separator :"), 1400, 1700, 360, 1900);
     op_sam_feedback = check(sam_options, "op_sam_feedback", QStringLiteral("Feedback"), true, 240, 800);
     txt_op_sam_feedback = digits(sam_options, "txt_op_sam_feedback", QStringLiteral("Feedback"), QStringLiteral("10"),
                                  QStringLiteral("Rows"), 1800, 800);
@@ -144,31 +111,15 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     txt_op_saml_commit = digits(sam_options, "txt_op_saml_commit", QStringLiteral("Commit every"), QStringLiteral("100"),
                                 QStringLiteral("Rows"), 1800, 1200);
 
-    for (auto [button, m] : {std::pair{op_choice_exp, Mode::Utility}, std::pair{op_choice_sql, Mode::SqlScript},
-                             std::pair{op_choice_sam, Mode::SamFile}}) {
-        connect(button, &QRadioButton::clicked, this, [this, button, m] {
-            if (button->isChecked()) setMode(m);
-        });
-        connect(button, &QRadioButton::toggled, this, [this, m](bool on) {
-            if (on) setMode(m);
-        });
-    }
+    connectModes(this, top, [this](Mode m) { setMode(m); });
     connect(op_exp_full, &QRadioButton::toggled, this, [this](bool full) {
         chk_exp_owner->setEnabled(!full);
         chk_exp_tables->setEnabled(!full);
     });
     connect(chk_exp_owner, &QCheckBox::toggled, owner_grid, &EditGrid::setSwitchedOn);
     connect(chk_exp_tables, &QCheckBox::toggled, table_grid, &EditGrid::setSwitchedOn);
-    toggle(op_exp_buffer, [this](bool on) { setSwitched(txt_op_exp_buffer, on); });
-    toggle(op_exp_feedback, [this](bool on) { setSwitched(txt_op_exp_feedback, on); });
     toggle(op_sam_feedback, [this](bool on) { setSwitched(txt_op_sam_feedback, on); });
     toggle(op_sam_commit, [this](bool on) { setSwitched(txt_op_saml_commit, on); });
-    connect(op_exp_log, &QCheckBox::toggled, this, [this](bool on) {
-        setSwitched(txt_op_exp_log, on);
-        cmd_op_exp_log->setEnabled(on);
-    });
-    setLook(txt_op_exp_log, false);
-    cmd_op_exp_log->setEnabled(false);
     toggle(op_exp_Inctype, [this](bool on) {
         op_exp_system->setEnabled(on);
         op_exp_restore->setEnabled(on);
@@ -230,34 +181,11 @@ void frmrecovery::Form_Load()
     }
 }
 
-void frmrecovery::cmschema_Click()
-{
-    shell::Session& s = shell::state().session(shell::Tool::Recovery);
-    lst_sql_table->clear();
-    sel_schema = cmschema->currentText();
-    try {
-        tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) { lst_sql_table->addItem(name); });
-    } catch (const Error&) {
-        if (s.rs) s.rs->close();
-    }
-}
+void frmrecovery::cmschema_Click() { listTables(shell::Tool::Recovery, cmschema, lst_sql_table, sel_schema); }
 
 void frmrecovery::lst_sql_table_Click()
 {
-    shell::Session& s = shell::state().session(shell::Tool::Recovery);
-    lst_sql_columns->clear();
-    sel_table.clear();
-    for (int i = 0; i < lst_sql_table->count(); ++i)
-        if (lst_sql_table->item(i)->isSelected()) sel_table += lst_sql_table->item(i)->text();
-    try {
-        columnNames(*s.conn, *s.rs, cmschema->currentText(), sel_table, [this](const QString& name) {
-            auto* item = new QListWidgetItem(name, lst_sql_columns);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-        });
-    } catch (const Error&) {
-        if (s.rs) s.rs->close();
-    }
+    listColumns(shell::Tool::Recovery, cmschema, lst_sql_table, lst_sql_columns, sel_table);
 }
 
 void frmrecovery::resizeEvent(QResizeEvent* e)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPalette>
@@ -9,8 +10,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "backup/bound_query.h"
 #include "backup/format_runs.h"
 #include "common/db/session.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "common/twips.h"
 
@@ -109,14 +112,7 @@ void schemaNames(db::Connection& conn, db::Recordset& rs, const std::function<vo
 
 void tableNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const std::function<void(const QString&)>& add)
 {
-    db::Command cmd;
-    cmd.setActiveConnection(&conn);
-    cmd.setCommandType(db::CommandType::Text);
-    cmd.setPrepared(true);
-    cmd.setCommandText(QStringLiteral("select table_name from all_all_tables where owner = ?"));
-    cmd.append(db::Command::createParameter(QStringLiteral("username"), db::ParamType::String, db::ParamDirection::Input, 0,
-                                            db::Value::text(owner)));
-    cmd.execute(rs);
+    openBound(conn, rs, QStringLiteral("select table_name from all_all_tables where owner = ?"), {{"username", owner}});
     while (rs.isOpen() && !rs.eof()) {
         add(rs.value(0).toString());
         rs.moveNext();
@@ -127,17 +123,9 @@ void tableNames(db::Connection& conn, db::Recordset& rs, const QString& owner, c
 void columnNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const QString& table,
                  const std::function<void(const QString&)>& add)
 {
-    db::Command cmd;
-    cmd.setActiveConnection(&conn);
-    cmd.setCommandType(db::CommandType::Text);
-    cmd.setPrepared(true);
-    cmd.setCommandText(
-        QStringLiteral("select column_name from all_tab_columns where owner = ? and table_name = ? order by column_id"));
-    cmd.append(db::Command::createParameter(QStringLiteral("cmschema"), db::ParamType::String, db::ParamDirection::Input, 0,
-                                            db::Value::text(owner)));
-    cmd.append(db::Command::createParameter(QStringLiteral("str"), db::ParamType::String, db::ParamDirection::Input, 0,
-                                            db::Value::text(table)));
-    cmd.execute(rs);
+    openBound(conn, rs,
+              QStringLiteral("select column_name from all_tab_columns where owner = ? and table_name = ? order by column_id"),
+              {{"cmschema", owner}, {"str", table}});
     while (rs.isOpen() && !rs.eof()) {
         add(rs.value(0).toString());
         rs.moveNext();
@@ -162,6 +150,37 @@ std::unique_ptr<RunLog> logInto(QTextEdit* log)
 {
     return std::make_unique<RunLog>([log](const QString& t) { appendLog(log, t); },
                                     [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+}
+
+void listTables(shell::Tool tool, const QComboBox* schemaBox, QListWidget* tables, QString& sel_schema)
+{
+    shell::Session& s = shell::state().session(tool);
+    tables->clear();
+    sel_schema = schemaBox->currentText();
+    try {
+        tableNames(*s.conn, *s.rs, sel_schema, [tables](const QString& name) { tables->addItem(name); });
+    } catch (const Error&) {
+        if (s.rs) s.rs->close();
+    }
+}
+
+void listColumns(shell::Tool tool, const QComboBox* schemaBox, const QListWidget* tables, QListWidget* columns,
+                 QString& sel_table)
+{
+    shell::Session& s = shell::state().session(tool);
+    columns->clear();
+    sel_table.clear();
+    for (int i = 0; i < tables->count(); ++i)
+        if (tables->item(i)->isSelected()) sel_table += tables->item(i)->text();
+    try {
+        columnNames(*s.conn, *s.rs, schemaBox->currentText(), sel_table, [columns](const QString& name) {
+            auto* item = new QListWidgetItem(name, columns);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        });
+    } catch (const Error&) {
+        if (s.rs) s.rs->close();
+    }
 }
 
 }  // namespace sirol::backup

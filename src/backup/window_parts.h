@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "shell/shared_state.h"
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -67,6 +69,13 @@ void schemaNames(db::Connection& conn, db::Recordset& rs, const std::function<vo
 void tableNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const std::function<void(const QString&)>& add);
 void columnNames(db::Connection& conn, db::Recordset& rs, const QString& owner, const QString& table,
                  const std::function<void(const QString&)>& add);
+
+// The tables of the schema typed or picked in schemaBox into tables
+// (sel_schema set to it), and the columns of the chosen table into columns,
+// each ticked (sel_table set to it). A failure leaves the list as far as it got.
+void listTables(shell::Tool tool, const QComboBox* schemaBox, QListWidget* tables, QString& sel_schema);
+void listColumns(shell::Tool tool, const QComboBox* schemaBox, const QListWidget* tables, QListWidget* columns,
+                 QString& sel_table);
 
 struct TableChoice;
 class RunLog;

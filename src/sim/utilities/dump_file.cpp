@@ -79,7 +79,8 @@ QByteArray body(const Dump& d)
             cons.append(QJsonObject{{"name", c.name}, {"kind", c.kind}, {"columns", strings(c.columns)}});
         for (const DumpIndex& i : t.indexes)
             idx.append(QJsonObject{{"name", i.name}, {"unique", i.unique}, {"columns", strings(i.columns)}});
-        for (const DumpGrant& g : t.grants) grants.append(QJsonObject{{"grantee", g.grantee}, {"privilege", g.privilege}});
+        for (const DumpGrant& g : t.grants)
+            grants.append(QJsonObject{{"grantee", g.grantee}, {"privilege", g.privilege}, {"grantable", g.grantable}});
         for (const auto& r : t.rows) {
             QJsonArray row;
             for (const db::Value& v : r) row.append(toJson(v));
@@ -142,7 +143,8 @@ Dump readDump(const QString& path)
             table.indexes.push_back({text(i.toObject(), "name"), i.toObject().value(QStringLiteral("unique")).toBool(),
                                      strings(i.toObject().value(QStringLiteral("columns")))});
         for (const QJsonValue& g : array(t, "grants"))
-            table.grants.push_back({text(g.toObject(), "grantee"), text(g.toObject(), "privilege")});
+            table.grants.push_back({text(g.toObject(), "grantee"), text(g.toObject(), "privilege"),
+                                    g.toObject().value(QStringLiteral("grantable")).toBool()});
         table.rowsExported = t.value(QStringLiteral("rows_exported")).toBool(true);
         for (const QJsonValue& r : array(t, "rows")) {
             if (!r.isArray() || r.toArray().size() != static_cast<qsizetype>(table.columns.size())) damaged();

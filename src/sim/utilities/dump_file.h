@@ -33,6 +33,7 @@ struct DumpIndex {
 
 struct DumpGrant {
     QString grantee, privilege;
+    bool grantable = false;
 };
 
 struct DumpTable {

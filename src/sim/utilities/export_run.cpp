@@ -44,6 +44,27 @@ std::vector<std::vector<db::Value>> tableRows(db::Connection& conn, const QStrin
     return out;
 }
 
+// The grants the owner made on the table.
+std::vector<DumpGrant> tableGrants(db::Connection& conn, const QString& owner, const QString& table)
+{
+    db::Command cmd;
+    cmd.setActiveConnection(&conn);
+    cmd.setPrepared(true);
+    cmd.setCommandText(QStringLiteral("select grantee, privilege, grantable from all_tab_privs where table_schema = ? "
+                                      "and table_name = ? and grantor = ? order by grantee, privilege"));
+    for (const QString& v : {owner, table, owner})
+        cmd.append(db::Command::createParameter(QStringLiteral("p"), db::ParamType::String, db::ParamDirection::Input, 0,
+                                                db::Value::text(v)));
+    db::Recordset rs;
+    cmd.execute(rs);
+    std::vector<DumpGrant> out;
+    while (rs.isOpen() && !rs.eof()) {
+        out.push_back({rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString() == u"YES"});
+        rs.moveNext();
+    }
+    return out;
+}
+
 QStringList users(db::Connection& conn)
 {
     QStringList out;
@@ -139,7 +160,7 @@ int runExport(const QStringList& args, const QString& instanceFolder)
         readDefinition(instance->schemaFile(owner), t);
         if (!constraints) t.constraints.clear();
         if (!indexes) t.indexes.clear();
-        (void)grants;
+        if (grants) t.grants = tableGrants(conn, owner, name);
         t.rowsExported = rows;
         if (rows) t.rows = tableRows(conn, owner, name);
         log.line(tableLine(QStringLiteral("exporting"), name, static_cast<long long>(t.rows.size())));

@@ -243,7 +243,9 @@ int runImport(const QStringList& args, const QString& instanceFolder)
                 }
             if (grants)
                 for (const DumpGrant& g : t.grants) {
-                    const QString sql = QStringLiteral("GRANT %1 ON %2 TO %3").arg(g.privilege, qualified(owner, t.name), sqlName(g.grantee));
+                    const QString sql = QStringLiteral("GRANT %1 ON %2 TO %3%4")
+                                            .arg(g.privilege, qualified(owner, t.name), sqlName(g.grantee),
+                                                 g.grantable ? QStringLiteral(" WITH GRANT OPTION") : QString());
                     try {
                         conn.execute(sql);
                     } catch (const db::DbError& e) {

@@ -98,6 +98,24 @@ TEST_F(DemoUtilities, OptionsChooseWhatIsWrittenAndLoaded)
     EXPECT_TRUE(hasLine(log("i.log"), "\\. \\. importing table +\"EMPLOYEES\" +0 rows imported"));
 }
 
+TEST_F(DemoUtilities, GrantsGoWithTheirTablesUnlessLeftOut)
+{
+    ASSERT_EQ(exp({"hr/hr", "FILE=" + file("hr.dmp")}), 0);
+    ASSERT_EQ(exp({"hr/hr", "FILE=" + file("nogrants.dmp"), "GRANTS=N"}), 0);
+    auto hr = logon("HR", "hr");
+    auto scott = logon();
+    const QString granted = "select privilege from all_tab_privs where table_schema = 'HR' and table_name = 'JOBS' "
+                            "and grantee = 'SCOTT' order by 1";
+    const QStringList seeded = rows(*hr, granted);
+    ASSERT_EQ(seeded, QStringList({"INSERT", "SELECT"}));
+    for (const auto& [dump, expected] : {std::pair{QString("hr.dmp"), seeded}, std::pair{QString("nogrants.dmp"), QStringList()}}) {
+        run(*hr, "REVOKE SELECT, INSERT ON JOBS FROM SCOTT");
+        run(*hr, "DROP TABLE JOBS");
+        ASSERT_EQ(imp({"hr/hr", "FILE=" + file(dump), "FROMUSER=HR", "TABLES=(JOBS)"}), 0) << dump.toStdString();
+        EXPECT_EQ(rows(*hr, granted), expected) << dump.toStdString();
+    }
+}
+
 TEST_F(DemoUtilities, RefusalsWriteNothing)
 {
     ASSERT_EQ(exp({"scott/tiger", "FILE=" + file("ok.dmp")}), 0);
