@@ -3,8 +3,6 @@
 #include <optional>
 #include <variant>
 
-#include <QSet>
-
 #include <sqlite3.h>
 
 #include "common/db/error.h"
@@ -270,7 +268,7 @@ QString referencedKey(const std::vector<std::pair<QString, TableDefinition>>& ta
         for (const ConstraintDefinition& k : parent.constraints) {
             if (k.kind == ConstraintDefinition::Kind::PrimaryKey && f.refColumns.isEmpty()) return k.name;
             if ((k.kind == ConstraintDefinition::Kind::PrimaryKey || k.kind == ConstraintDefinition::Kind::Unique)
-                && !f.refColumns.isEmpty() && QSet<QString>(k.columns.begin(), k.columns.end()) == QSet<QString>(f.refColumns.begin(), f.refColumns.end()))
+                && !f.refColumns.isEmpty() && sameColumns(k.columns, f.refColumns))
                 return k.name;
         }
         return QString();

@@ -493,6 +493,15 @@ QStringList scaleTriggers(const TableDefinition& table, const std::function<QStr
                 .arg(prefix, quotedName(nextName()), columns.join(QStringLiteral(", ")), quotedName(table.name), body)};
 }
 
+bool sameColumns(QStringList a, QStringList b)
+{
+    for (QString& s : a) s = s.toUpper();
+    for (QString& s : b) s = s.toUpper();
+    a.sort();
+    b.sort();
+    return a == b;
+}
+
 void nameConstraints(TableDefinition& table, const std::function<QString()>& nextName)
 {
     for (ConstraintDefinition& c : table.constraints)

@@ -65,6 +65,9 @@ QString tableSql(const TableDefinition& table, const QString& qualifiedName);
 // after each insert and update; trigger names come from nextName.
 QStringList scaleTriggers(const TableDefinition& table, const std::function<QString()>& nextName);
 
+// Whether two lists name the same columns, in any order and case.
+bool sameColumns(QStringList a, QStringList b);
+
 // Gives every unnamed constraint a name from nextName (SYS_Cnnnnnnn).
 void nameConstraints(TableDefinition& table, const std::function<QString()>& nextName);
 

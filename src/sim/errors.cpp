@@ -42,15 +42,6 @@ QStringList queryColumn(sqlite3* db, const QString& sql, const QStringList& bind
     return out;
 }
 
-bool sameColumns(QStringList a, QStringList b)
-{
-    for (QString& s : a) s = s.toUpper();
-    for (QString& s : b) s = s.toUpper();
-    a.sort();
-    b.sort();
-    return a == b;
-}
-
 // The Oracle name of the unique constraint over these columns.
 QString uniqueName(Connection& c, const QString& database, const QString& table, const QStringList& columns)
 {

@@ -73,15 +73,6 @@ std::optional<TableDefinition> storedTable(Connection& c, const QString& databas
     return t;
 }
 
-bool sameColumns(QStringList a, QStringList b)
-{
-    for (QString& s : a) s = s.toUpper();
-    for (QString& s : b) s = s.toUpper();
-    a.sort();
-    b.sort();
-    return a == b;
-}
-
 // Oracle's checks of a table's foreign keys: the parent exists in the same
 // schema and has an enabled key over exactly the referenced columns.
 void checkReferences(Connection& c, const QString& database, TableDefinition& t)
@@ -390,7 +381,11 @@ bool alterTable(Connection& c, const QString& oracleSql)
     if (database.isEmpty()) throw missing;
     std::optional<TableDefinition> before = storedTable(c, database, name);
     if (!before) throw missing;
-    if (owner != c.user && !c.dba) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+    // another user's table: ALTER on it or ALTER ANY TABLE; unknown without any privilege
+    if (owner != c.user && !c.dba && !c.rights.may(owner, before->name, QStringLiteral("ALTER"))) {
+        if (!c.rights.knows(owner, before->name)) throw missing;
+        throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+    }
     Rebuild rebuild{c, database, owner};
     TableDefinition next = *before;
     std::vector<std::pair<QString, QString>> copy = sameColumnsCopy(*before);

@@ -36,6 +36,28 @@ protected:
         return QStringLiteral("no error");
     }
 
+    // Every row of a query as "a|b; c|d" (nulls as <null>), "no error" for
+    // other statements, or the description of the DbError it raises.
+    static QString outcomeOf(db::DriverSession& s, const QString& sql)
+    {
+        try {
+            db::ExecResult r = run(s, sql);
+            if (!r.cursor) return QStringLiteral("no error");
+            QStringList rows;
+            while (r.cursor->fetch()) {
+                QStringList cells;
+                for (int i = 0; i < r.cursor->columnCount(); ++i) {
+                    const db::Value v = r.cursor->value(i);
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                }
+                rows << cells.join(u'|');
+            }
+            return rows.join(QStringLiteral("; "));
+        } catch (const db::DbError& e) {
+            return e.description();
+        }
+    }
+
     TempFolder temp;
     QString folder = temp.path() + QStringLiteral("/demo");
 };

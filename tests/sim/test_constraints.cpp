@@ -13,32 +13,12 @@ struct Step {
 
 class SimConstraints : public SimTest {
 protected:
-    static QString outcome(db::DriverSession& s, const QString& sql);
     static void runSteps(db::DriverSession& s, const std::vector<Step>& steps)
     {
-        for (const Step& st : steps) EXPECT_EQ(outcome(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
+        for (const Step& st : steps) EXPECT_EQ(outcomeOf(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
     }
 };
 
-QString SimConstraints::outcome(db::DriverSession& s, const QString& sql)
-{
-    try {
-        db::ExecResult r = run(s, sql);
-        if (!r.cursor) return QStringLiteral("no error");
-        QStringList rows;
-        while (r.cursor->fetch()) {
-            QStringList cells;
-            for (int i = 0; i < r.cursor->columnCount(); ++i) {
-                const db::Value v = r.cursor->value(i);
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            }
-            rows << cells.join(u'|');
-        }
-        return rows.join(QStringLiteral("; "));
-    } catch (const db::DbError& e) {
-        return e.description();
-    }
-}
 
 TEST_F(SimConstraints, TheSeededTablesKeepTheirKeysTypesAndReferences)
 {

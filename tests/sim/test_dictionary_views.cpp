@@ -18,28 +18,9 @@ protected:
         const auto scott = logon();
         const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
         for (const Step& st : steps)
-            EXPECT_EQ(outcome(st.dba ? *system : *scott, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
+            EXPECT_EQ(outcomeOf(st.dba ? *system : *scott, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
     }
 
-    static QString outcome(db::DriverSession& s, const QString& sql)
-    {
-        try {
-            db::ExecResult r = run(s, sql);
-            if (!r.cursor) return QStringLiteral("no error");
-            QStringList rows;
-            while (r.cursor->fetch()) {
-                QStringList cells;
-                for (int i = 0; i < r.cursor->columnCount(); ++i) {
-                    const db::Value v = r.cursor->value(i);
-                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-                }
-                rows << cells.join(u'|');
-            }
-            return rows.join(QStringLiteral("; "));
-        } catch (const db::DbError& e) {
-            return e.description();
-        }
-    }
 };
 
 TEST_F(SimDictionaryViews, TheSchemasObjectsInEveryForm)

@@ -17,7 +17,7 @@ protected:
     {
         for (const Step& st : steps) {
             db::DriverSession& s = session(st.who);
-            EXPECT_EQ(outcome(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.who << ": " << st.sql;
+            EXPECT_EQ(outcomeOf(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.who << ": " << st.sql;
         }
     }
 
@@ -33,25 +33,6 @@ protected:
     // Roles take effect at the next logon.
     void relogon(char who) { (who == 'S' ? scott : who == 'Y' ? system : guest).reset(); }
 
-    static QString outcome(db::DriverSession& s, const QString& sql)
-    {
-        try {
-            db::ExecResult r = run(s, sql);
-            if (!r.cursor) return QStringLiteral("no error");
-            QStringList rows;
-            while (r.cursor->fetch()) {
-                QStringList cells;
-                for (int i = 0; i < r.cursor->columnCount(); ++i) {
-                    const db::Value v = r.cursor->value(i);
-                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-                }
-                rows << cells.join(u'|');
-            }
-            return rows.join(QStringLiteral("; "));
-        } catch (const db::DbError& e) {
-            return e.description();
-        }
-    }
 
     std::unique_ptr<db::DriverSession> scott, system, guest;
 };
@@ -79,12 +60,14 @@ TEST_F(SimRights, AnotherUsersObjectsOnlyThroughGrants)
         {'S', "grant insert on system.audit_log to guest", "no error"},
         {'G', "insert into system.audit_log values (3, 'g')", "no error"},
         {'G', "select count(*) from system.audit_log", "ORA-01031: insufficient privileges"},
+        {'S', "alter table system.audit_log add (extra number)", "ORA-01031: insufficient privileges"},
         {'S', "select grantee, privilege, grantable from all_tab_privs where table_name = 'AUDIT_LOG' order by 1, 2",
          "GUEST|INSERT|NO; SCOTT|INSERT|YES; SCOTT|SELECT|NO; SCOTT|UPDATE|YES"},
         {'Y', "revoke insert on audit_log from scott", "no error"},
         {'Y', "select grantee || ' ' || privilege from dba_tab_privs where table_name = 'AUDIT_LOG' order by 1",
          "SCOTT SELECT; SCOTT UPDATE"},
         {'G', "insert into system.audit_log values (4, 'g')", "ORA-00942: table or view does not exist"},
+        {'G', "alter table system.audit_log add (extra number)", "ORA-00942: table or view does not exist"},
         {'Y', "create public synonym audit_log for system.audit_log", "no error"},
         {'Y', "revoke select on audit_log from guest", "ORA-01927: cannot REVOKE privileges you did not grant"},
         {'Y', "grant execute on audit_log to scott", "ORA-02224: EXECUTE privilege not allowed for tables"},
