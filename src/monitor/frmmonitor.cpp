@@ -15,6 +15,7 @@
 #include "common/twips.h"
 #include "monitor/frmmonitor_op.h"
 #include "monitor/graph_layout.h"
+#include "monitor/report_html.h"
 #include "monitor/sample_cycle.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
@@ -75,13 +76,34 @@ private:
     }
 };
 
+// Colours through the palette: style sheets would cost every repaint of
+// the sixty time labels dearly.
+// Labels on the white panel leave its white as it is.
+void colour(QWidget* w, const QColor& text, const QColor& back)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, back);
+    p.setColor(QPalette::Button, back);
+    w->setPalette(p);
+    w->setAutoFillBackground(back != QColor(Qt::white));
+}
+
+// A time label shows only while it carries a time.
+void setTime(QLabel* l, const QString& text)
+{
+    l->setText(text);
+    l->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) l->adjustSize();
+}
+
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QString& accessible, QStyle::StandardPixmap icon)
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(name);
     b->setAccessibleName(accessible);
     b->setIcon(parent->style()->standardIcon(icon));
-    b->setStyleSheet(QStringLiteral("background: white;"));
+    colour(b, Qt::black, Qt::white);
     return b;
 }
 
@@ -110,14 +132,14 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
         if (width > 0) w->resize(twipsToPixels(width), twipsToPixels(height));
         else w->adjustSize();
     };
-    const QString grey = QStringLiteral("background: rgb(224,224,224);");
+    const QColor grey(224, 224, 224);
     Label1 = label(this, QStringLiteral("Label1"), QString());
-    Label1->setStyleSheet(grey);
+    colour(Label1, Qt::black, grey);
     Label1->setAccessibleName(QStringLiteral("Instance Monitor tools"));
     place(Label1, 0, 0, 100005, kDesignStripHeight);
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Refresh Interval :"));
     Label2->setFont(QFont(QStringLiteral("NanumGothic"), 10));
-    Label2->setStyleSheet(grey);
+    colour(Label2, Qt::black, grey);
     place(Label2, 120, 120);
     txtinterval = new QLineEdit(QStringLiteral("1"), this);
     txtinterval->setObjectName(QStringLiteral("txtinterval"));
@@ -130,12 +152,12 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
     op_sec = new QRadioButton(QStringLiteral("second"), this);
     op_sec->setObjectName(QStringLiteral("op_sec"));
     op_sec->setAccessibleName(QStringLiteral("second"));
-    op_sec->setStyleSheet(grey);
+    colour(op_sec, Qt::black, grey);
     place(op_sec, 2280, 120, 975, 255);
     op_min = new QRadioButton(QStringLiteral("minute"), this);
     op_min->setObjectName(QStringLiteral("op_min"));
     op_min->setAccessibleName(QStringLiteral("minute"));
-    op_min->setStyleSheet(grey);
+    colour(op_min, Qt::black, grey);
     place(op_min, 3360, 120, 975, 255);
     cmdplay = pictureButton(this, QStringLiteral("cmdplay"), QStringLiteral("Play"), QStyle::SP_MediaPlay);
     place(cmdplay, 4365, 90, 300, 300);
@@ -146,12 +168,12 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
     const QFont courier(QStringLiteral("Courier"), 10);
     Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("Time"));
     Label3->setFont(courier);
-    Label3->setStyleSheet(grey);
+    colour(Label3, Qt::black, grey);
     place(Label3, 5520, 120);
     time_current = label(this, QStringLiteral("time_current"), QString());
     time_current->setAccessibleName(QStringLiteral("Time of the last sample"));
     time_current->setFont(courier);
-    time_current->setStyleSheet(grey);
+    colour(time_current, Qt::black, grey);
     place(time_current, 6120, 120, 1100, 255);
     cmdoption = pictureButton(this, QStringLiteral("cmdoption"), QStringLiteral("Options"), QStyle::SP_FileDialogDetailedView);
     place(cmdoption, 7320, 90, 300, 300);
@@ -161,7 +183,7 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
     timer_stop = new QTimer(this);
     timer_stop->setObjectName(QStringLiteral("timer_stop"));
 
-    const QString axisStyle = QStringLiteral("color: rgb(128,128,128); background: white;");
+    const QColor axisGrey(128, 128, 128);
     for (int g = 0; g < 6; ++g) {
         const QString prefix = g < 3 ? QStringLiteral("lbls") : QStringLiteral("lbl");
         for (int level = 0; level < 5; ++level) {
@@ -169,14 +191,14 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
                                   : g == 5 ? QString()
                                            : percentCaptions()[static_cast<size_t>(level)];
             QLabel* l = label(this, QStringLiteral("%1%2_%3").arg(prefix, percentCaptions()[static_cast<size_t>(level)]).arg(g % 3), caption);
-            l->setStyleSheet(axisStyle);
+            colour(l, axisGrey, Qt::white);
             l->setAccessibleName(QStringLiteral("Graph %1 axis %2").arg(g).arg(percentCaptions()[static_cast<size_t>(level)]));
             axisLabels[static_cast<size_t>(g)][static_cast<size_t>(level)] = l;
         }
         const LayoutTitle t = layoutTitles()[static_cast<size_t>(g)];
         QLabel* title = label(this, QStringLiteral("lbls_p_s_%1").arg(g), t.text);
         title->setFont(QFont(QStringLiteral("serif"), 10));
-        title->setStyleSheet(QStringLiteral("color: rgb(64,64,64); background: white;"));
+        colour(title, QColor(64, 64, 64), Qt::white);
         titles[static_cast<size_t>(g)] = title;
         for (int k = 1; k <= 10; ++k) {
             QLabel* l = label(this, QStringLiteral("lbltime%1_%2").arg(k).arg(g), QString());
@@ -184,7 +206,8 @@ frmmonitor::frmmonitor() : ToolWindow(shell::Tool::Monitor, QStringLiteral("Inst
             QFont small = font();
             small.setPointSize(8);
             l->setFont(small);
-            l->setStyleSheet(axisStyle);
+            colour(l, axisGrey, Qt::white);
+            l->hide();
             lbltime[static_cast<size_t>(k - 1)][static_cast<size_t>(g)] = l;
         }
     }
@@ -322,7 +345,7 @@ void frmmonitor::cmdstop_Click()
     time_current->clear();
     monitorState().ring.reset();
     for (auto& tick : lbltime)
-        for (QLabel* l : tick) l->clear();
+        for (QLabel* l : tick) setTime(l, QString());
     drawn_.reset();
     update();
 }
@@ -377,16 +400,18 @@ void frmmonitor::takeSample(bool beepOff)
     frmmonitor_op* dialog = frmmonitor_op::load(window());
     if (!dialog) return;
     SampleCycle cycle(st, session, *dialog, settings());
+    cycle.report = [&st](const QDateTime& now) {
+        // The folder is read at every report; the name from this one clock reading.
+        const QString text = renderReport(st, st.service, localeDecimal());
+        writeReport(settings().read(kOptionsSection, QStringLiteral("directory")), reportFileName(now), text);
+    };
     const SampleResult r = cycle.sample(clock().now(), beepOff);
     time_current->setText(r.clock);
     drawn_ = Drawing{Moment::AtSample, r.counters};
     placeTimeLabels(r.counters, Moment::AtSample);
     if (r.caption) {
-        for (QLabel* l : lbltime[static_cast<size_t>(r.caption->caption - 1)]) {
-            l->setText(r.clock);
-            l->adjustSize();
-        }
-        for (QLabel* l : lbltime[static_cast<size_t>(r.caption->clear - 1)]) l->clear();
+        for (QLabel* l : lbltime[static_cast<size_t>(r.caption->caption - 1)]) setTime(l, r.clock);
+        for (QLabel* l : lbltime[static_cast<size_t>(r.caption->clear - 1)]) setTime(l, QString());
     }
     if (r.activeLabels)
         for (size_t i = 0; i < 5; ++i) {

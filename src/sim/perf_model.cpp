@@ -254,7 +254,11 @@ void PerfModel::freeMemory(std::int64_t wanted)
         if (poolBytes_ - fixedBytes_ - cachedBytes_ - wanted >= target) break;
         cachedBytes_ -= cached_[hash].first;
         cached_.erase(hash);
-        agedOut_.insert(hash);
+        if (agedOut_.insert(hash).second) agedOrder_.push_back(hash);
+        while (agedOrder_.size() > 20000) {
+            agedOut_.erase(agedOrder_.front());
+            agedOrder_.pop_front();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 // workload move it.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -141,7 +142,8 @@ private:
     std::vector<SysStat> sysstat_;
     // Cached statement texts by hash, with their bytes, oldest use first.
     std::map<std::size_t, std::pair<std::int64_t, std::uint64_t>> cached_;
-    std::set<std::size_t> agedOut_;
+    std::set<std::size_t> agedOut_;       // texts aged out, for their reloads
+    std::deque<std::size_t> agedOrder_;   // the same, oldest first: the memory of them is bounded
     std::uint64_t useClock_ = 0;
     std::int64_t cachedBytes_ = 0;
     double missCarry_ = 0, retryCarry_ = 0;

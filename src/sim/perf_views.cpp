@@ -8,6 +8,7 @@
 
 #include "sim/dictionary.h"
 #include "sim/perf_model.h"
+#include "sim/sql_trace.h"
 
 namespace sirol::sim {
 
@@ -242,6 +243,7 @@ const sqlite3_module module = makeModule();
 
 void registerPerfViews(sqlite3* db, std::shared_ptr<PerfModel> model, int ownSid, bool dba)
 {
+    registerTraceProcedures();
     for (const ViewDef& def : viewDefs) {
         if (!dba && dbaOnlyView(QString::fromLatin1(def.name))) continue;
         sqlite3_create_module_v2(db, def.name, &module, new Module{model, &def, ownSid},

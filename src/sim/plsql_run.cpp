@@ -34,9 +34,9 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
             }
         }
         if (st.kind != BlockStatement::Kind::Call) continue;
-        handlers[k] = findProcedure(st.text);
+        handlers[k] = findProcedure(st.text, connection().dba);
         if (!handlers[k]) handlers[k] = storedProcedure(connection(), st.text);
-        if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column);
+        if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column, connection().dba);
     }
     if (block.markers > static_cast<int>(params.size())) throw DbError::ora(1008, QStringLiteral("not all variables bound"));
     std::vector<Value> variables;

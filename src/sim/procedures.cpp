@@ -12,6 +12,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<QString, ProcedureHandler> handlers;
+    std::map<QString, bool> dbaOnly;
 };
 
 Registry& registry()
@@ -30,25 +31,34 @@ QString key(const QString& name)
 
 }  // namespace
 
-void registerProcedure(const QString& name, ProcedureHandler handler)
+void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly)
 {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     r.handlers[key(name)] = std::move(handler);
+    r.dbaOnly[key(name)] = dbaOnly;
 }
 
-ProcedureHandler findProcedure(const QString& name)
+ProcedureHandler findProcedure(const QString& name, bool dba)
 {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     const auto it = r.handlers.find(key(name));
-    return it != r.handlers.end() ? it->second : ProcedureHandler();
+    if (it == r.handlers.end() || (!dba && r.dbaOnly[it->first])) return ProcedureHandler();
+    return it->second;
 }
 
-db::DbError unknownProcedure(const QString& name, int line, int column)
+db::DbError unknownProcedure(const QString& name, int line, int column, bool dba)
 {
+    QString identifier = name.trimmed().toUpper();
+    if (!dba) {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        if (const auto it = r.dbaOnly.find(key(name)); it != r.dbaOnly.end() && it->second)
+            identifier = identifier.left(identifier.lastIndexOf(u'.'));
+    }
     const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(line).arg(column);
-    return db::DbError(at + QStringLiteral("PLS-00201: identifier '%1' must be declared\n").arg(name.trimmed().toUpper()) + at
+    return db::DbError(at + QStringLiteral("PLS-00201: identifier '%1' must be declared\n").arg(identifier) + at
                            + QStringLiteral("PL/SQL: Statement ignored"),
                        6550);
 }

@@ -29,13 +29,17 @@ using ProcedureHandler = std::function<void(ProcedureContext&, std::vector<db::B
 
 // name: "PACKAGE.PROCEDURE" or "PROCEDURE", without owner; callers may
 // prefix SYS. or PUBLIC. as Oracle's public synonyms allow.
-void registerProcedure(const QString& name, ProcedureHandler handler);
+// A dbaOnly procedure belongs to a SYS package that only logins with DBA
+// rights see; for the others it does not exist.
+void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly = false);
 
-// The handler of the named procedure; empty when there is none.
-ProcedureHandler findProcedure(const QString& name);
+// The handler of the named procedure as a login with or without DBA rights
+// sees it; empty when there is none.
+ProcedureHandler findProcedure(const QString& name, bool dba = true);
 
 // Oracle's error for a call of an unknown procedure, at a line and column
-// of the block that calls it.
-db::DbError unknownProcedure(const QString& name, int line, int column);
+// of the block that calls it. A package the login does not see is named
+// itself, without the procedure.
+db::DbError unknownProcedure(const QString& name, int line, int column, bool dba = true);
 
 }  // namespace sirol::sim

@@ -251,9 +251,9 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     const PerfCall call(c, sql);
     if (options.type == db::CommandType::StoredProcedure) {
         // Oracle runs it as BEGIN name(:1, ...); END;
-        ProcedureHandler handler = findProcedure(sql);
+        ProcedureHandler handler = findProcedure(sql, c.dba);
         if (!handler) handler = storedProcedure(c, sql);
-        if (!handler) throw unknownProcedure(sql, 1, 7);
+        if (!handler) throw unknownProcedure(sql, 1, 7, c.dba);
         // The call's time-out covers every statement the procedure runs.
         struct CallDeadline {
             Connection& c;

@@ -173,3 +173,63 @@ TEST(Workload, EachFigureIsStrainedOnceAMinute)
 
 }  // namespace
 }  // namespace sirol::test
+
+namespace sirol::test {
+namespace {
+
+class SqlTraceInSession : public PerfViews {
+protected:
+    std::vector<db::BoundParam> binds(const QString& sid, const QString& serial)
+    {
+        return {param(db::ParamType::String, db::Value::text(sid)), param(db::ParamType::String, db::Value::text(serial))};
+    }
+    QString blockError(db::DriverSession& s, const QString& block, std::vector<db::BoundParam> params)
+    {
+        try {
+            run(s, block, std::move(params));
+        } catch (const db::DbError& e) {
+            return e.description();
+        }
+        return QStringLiteral("no error");
+    }
+    const QString on = QStringLiteral("BEGIN sys.dbms_system.set_sql_trace_in_session(?,?,true); END;");
+    const QString off = QStringLiteral("BEGIN sys.dbms_system.set_sql_trace_in_session(?,?,false); END;");
+};
+
+TEST_F(SqlTraceInSession, SwitchesTraceOfAnotherSessionAndWritesItsFile)
+{
+    auto s = dba();
+    auto scott = logon();
+    const QStringList target = scalar(*s, "select sid, serial# from v$session where username = 'SCOTT' and program = 'sirol@demo'").split(u'|');
+    ASSERT_EQ(target.size(), 2);
+    const QString state = QStringLiteral("select sql_trace from v$session where sid = %1").arg(target[0]);
+    EXPECT_EQ(scalar(*s, state), "DISABLED");
+    run(*s, on, binds(target[0], target[1]));
+    EXPECT_EQ(scalar(*s, state), "ENABLED");
+    rows(*scott, "select ename from emp where deptno = 10");
+    run(*s, off, binds(target[0], target[1]));
+    EXPECT_EQ(scalar(*s, state), "DISABLED");
+    rows(*scott, "select dname from dept");
+    const QStringList files = QDir(folder + "/trace").entryList({"*.trc"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(folder + "/trace/" + files.front());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("select ename from emp where deptno = 10"));
+    EXPECT_FALSE(text.contains("select dname from dept"));  // after the switch-off
+}
+
+TEST_F(SqlTraceInSession, FailsAsOracleDoes)
+{
+    auto s = dba();
+    EXPECT_EQ(blockError(*s, on, binds("12x", "1")).section(u'\n', 0, 0),
+              "ORA-06502: PL/SQL: numeric or value error: character to number conversion error");
+    EXPECT_EQ(blockError(*s, on, binds("999", "1")).section(u'\n', 0, 0), "ORA-00030: User session ID does not exist.");
+    auto scott = logon();
+    EXPECT_EQ(blockError(*scott, on, binds("1", "1")),
+              "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'SYS.DBMS_SYSTEM' must be declared\n"
+              "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored");
+}
+
+}  // namespace
+}  // namespace sirol::test
