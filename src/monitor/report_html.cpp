@@ -45,15 +45,18 @@ private:
     QString text_;
 };
 
-// Averages over the slots that hold a value; no value at all leaves the cell empty.
+// Averages over the slots that hold a value; no value at all leaves the
+// cell empty. The shared pool's figures add up in single precision.
+template <class Number>
 struct Mean {
-    double sum = 0;
+    Number sum = 0;
     int n = 0;
-    void add(double v)
+    void add(Number v)
     {
         sum += v;
         ++n;
     }
+    QString singleText(QChar d) const { return n > 0 ? plainSingle(roundSingle(sum / static_cast<Number>(n), 1), d) : QString(); }
 };
 
 void sharedPoolSection(Lines& out, const MonitorState& st, int first, int last, QChar d)
@@ -72,16 +75,7 @@ void sharedPoolSection(Lines& out, const MonitorState& st, int first, int last, 
     const bool sized = hasValue(st.shared_pool_mb) && roundSingle(st.shared_pool_mb, 1) > 0.0f;
     const float size = hasValue(st.shared_pool_mb) ? roundSingle(st.shared_pool_mb, 1) : kNoValue;
     const QString sizeText = hasValue(size) ? plainSingle(size, d) : QString();
-    struct FloatMean {
-        float sum = 0;
-        int n = 0;
-        void add(float v)
-        {
-            sum += v;
-            ++n;
-        }
-        QString text(QChar d) const { return n > 0 ? plainSingle(roundSingle(sum / static_cast<float>(n), 1), d) : QString(); }
-    } usedMean, freeMean, ratioMean;
+    Mean<float> usedMean, freeMean, ratioMean;
     for (int s = first; s <= last; ++s) {
         const float free = st.shared_free_mb[static_cast<size_t>(s)];
         const float used = hasValue(free) && hasValue(size) ? size - free : kNoValue;
@@ -105,11 +99,11 @@ void sharedPoolSection(Lines& out, const MonitorState& st, int first, int last, 
     out << "<td width='144' height='21'><p align='center'><font color='black'><span style='font-size:10pt;'>";
     out << sizeText + QStringLiteral(" (MB)</span></font></p></td><td width='99' height='21'><p align='center'><font color='black'>");
     out << "<span style='font-size:10pt;'>";
-    out << usedMean.text(d) + QStringLiteral(" (MB)</span></font></p></td><td width='99' height='21'><p align='center'><font color='black'>");
+    out << usedMean.singleText(d) + QStringLiteral(" (MB)</span></font></p></td><td width='99' height='21'><p align='center'><font color='black'>");
     out << "<span style='font-size:10pt;'>";
-    out << freeMean.text(d) + QStringLiteral(" (MB)</span></font></p></td><td width='136' height='21'><p align='center'><font color='black'>");
+    out << freeMean.singleText(d) + QStringLiteral(" (MB)</span></font></p></td><td width='136' height='21'><p align='center'><font color='black'>");
     out << "<span style='font-size:10pt;'>";
-    out << ratioMean.text(d) + QStringLiteral(" %</span></font></p></td></tr></table></div>");
+    out << ratioMean.singleText(d) + QStringLiteral(" %</span></font></p></td></tr></table></div>");
 }
 
 // Sections 1 to 5: the four ratios (percentages read back from the heights)
@@ -122,7 +116,7 @@ void tableSection(Lines& out, const MonitorState& st, int graph, int first, int 
     out << "<p align='center'><span style='font-size:10pt;'><font color='black'>Time</font></span></p>";
     out << "</td><td width='302' height='21'><p align='center'><font color='black' size='2'>";
     out << (active ? "Transactions</font></p></span></td></tr>" : "Hit Ratio</font></p></span></td></tr>");
-    Mean mean;
+    Mean<double> mean;
     for (int s = first; s <= last; ++s) {
         out << "<tr><td width='315'><p align='center'><span style='font-size:10pt;'>";
         out << htmlText(st.sample_times[static_cast<size_t>(s)]) + QStringLiteral("</span></p></td><td width='302'><p align='center'>");

@@ -21,6 +21,7 @@
 #include "monitor/frmmonitor.h"
 #include "monitor/frmmonitor_op.h"
 #include "monitor/monitor_state.h"
+#include "shell/login_helpers.h"
 #include "platform/oracle_home.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
@@ -106,20 +107,7 @@ protected:
 
     // Answers the next showing of the login dialog; a watch still waiting
     // when the test ends is dropped with it.
-    void whenLoginShown(std::function<void(shell::frmLogin*)> body)
-    {
-        auto* timer = new QTimer;
-        watches_.push_back(timer);
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, body] {
-            shell::frmLogin* d = shell::frmLogin::instance();
-            if (!d || !d->isVisible()) return;
-            timer->stop();
-            timer->deleteLater();
-            body(d);
-        });
-        timer->start();
-    }
+    void whenLoginShown(std::function<void(shell::frmLogin*)> body) { watches_.push_back(test::whenLoginShown(std::move(body))); }
 
     // The Tool entry of the monitor, answered with user and password; the
     // login shown again afterwards (a rights failure) is cancelled.

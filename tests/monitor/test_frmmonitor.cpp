@@ -255,5 +255,24 @@ TEST_F(MonitorWindow, BeepsOnlyPastTheLimitsAndNotWhenTheBeepIsOff)
     EXPECT_EQ(beeps_->count, before);
 }
 
+TEST_F(MonitorWindow, ALostSessionFoundWhileRunningClosesWithoutTheQuestion)
+{
+    frmmonitor* w = openMonitor();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->cmdplay, Qt::LeftButton);
+    shell::state().session(shell::Tool::Monitor).conn->close();
+    int relogins = 0;
+    whenLoginShown([&relogins](shell::frmLogin* d) {
+        ++relogins;
+        d->cmdCancel->click();
+    });
+    w->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(messages_->texts(), QStringList{"접속 권한이 없습니다."});  // no closing question first
+    EXPECT_EQ(relogins, 1);
+    EXPECT_EQ(monitor(), nullptr);
+    EXPECT_TRUE(shell::state().not_open(shell::Tool::Monitor));
+}
+
 }  // namespace
 }  // namespace sirol::test

@@ -287,5 +287,28 @@ TEST_F(MonitorTraceReport, AReportThatCannotBeWrittenPausesTheCycleWithItsReason
     EXPECT_EQ(monitor::monitorState().ring.sample_slot, 50);  // the sample was completed
 }
 
+TEST_F(MonitorTraceReport, StopBeforeSlot49WritesNothingAndTheNextReportStartsAtSlot0)
+{
+    frmmonitor* w = openMonitor();
+    ASSERT_NE(w, nullptr);
+    settings().save("frmmonitor_op", "hr_trace", "False");
+    const QString folder = settings().read("frmmonitor_op", "directory");
+    QTest::mouseClick(w->cmdplay, Qt::LeftButton);
+    tick(w, 40);
+    QTest::mouseClick(w->cmdstop, Qt::LeftButton);
+    EXPECT_TRUE(QDir(folder).entryList({"*.htm"}, QDir::Files).isEmpty());
+    QTest::mouseClick(w->cmdplay, Qt::LeftButton);
+    tick(w, 50);
+    const QStringList files = QDir(folder).entryList({"*.htm"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(QDir(folder).filePath(files.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    // Slot 0 of the new run was sampled 41 seconds after the first Play.
+    const QString span = monitor::stampText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 46))) + " ~ " +
+                         monitor::stampText(QDateTime(QDate(2024, 1, 2), QTime(3, 5, 35)));
+    EXPECT_TRUE(lines[9].startsWith(span.toLatin1())) << lines[9].toStdString();
+}
+
 }  // namespace
 }  // namespace sirol::test

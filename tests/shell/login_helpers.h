@@ -9,8 +9,9 @@
 namespace sirol::test {
 
 // Runs body once the login dialog is up (its modal showing has started), so
-// a test can answer a login that start-up or a Tool entry shows.
-inline void whenLoginShown(std::function<void(shell::frmLogin*)> body)
+// a test can answer a login that start-up or a Tool entry shows. The watch
+// deletes itself once it has run.
+inline QTimer* whenLoginShown(std::function<void(shell::frmLogin*)> body)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -22,6 +23,7 @@ inline void whenLoginShown(std::function<void(shell::frmLogin*)> body)
         body(d);
     });
     timer->start();
+    return timer;
 }
 
 }  // namespace sirol::test
