@@ -173,8 +173,34 @@ private:
     }
 
     // The kind of the column ending at nodes[last], and where its reference starts.
+    // The kind of a call's value where the call itself tells: a date from
+    // SYSDATE, TO_DATE, ADD_MONTHS, LAST_DAY, NEXT_DAY, or TRUNC and ROUND of a DATE column.
+    Kind callKind(const Node& fn, const Node* args) const
+    {
+        if (fn.token.kind != TokenKind::Word) return Kind::Unknown;
+        if (!args) return fn.token.rewritten && fn.token.text == u"ORA_SYSDATE()" ? Kind::Date : Kind::Unknown;
+        static const QSet<QString> dates = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY"};
+        if (dates.contains(fn.token.text)) return Kind::Date;
+        if (fn.token.text != u"TRUNC" && fn.token.text != u"ROUND") return Kind::Unknown;
+        const std::vector<Node>& a = args->children;
+        size_t end = 0;
+        while (end < a.size() && a[end].token.kind != TokenKind::Comma) ++end;
+        if (end == 1 && isNameNode(a[0])) return kindOf(QString(), nodeName(a[0])) == Kind::Date ? Kind::Date : Kind::Unknown;
+        if (end == 3 && a[1].token.kind == TokenKind::Dot)
+            return kindOf(nodeName(a[0]), nodeName(a[2])) == Kind::Date ? Kind::Date : Kind::Unknown;
+        return Kind::Unknown;
+    }
+
     Kind columnBefore(const std::vector<Node>& nodes, size_t last, size_t& first) const
     {
+        if (nodes[last].isGroup() && last >= 1 && !isSubquery(nodes[last]) && freeBefore(nodes, last - 1)) {
+            first = last - 1;
+            return callKind(nodes[first], &nodes[last]);
+        }
+        if (nodes[last].token.rewritten) {
+            first = last;
+            return freeBefore(nodes, last) ? callKind(nodes[last], nullptr) : Kind::Unknown;
+        }
         if (!isNameNode(nodes[last]) || !freeAfter(nodes, last)) return Kind::Unknown;
         if (last >= 2 && nodes[last - 1].token.kind == TokenKind::Dot && isNameNode(nodes[last - 2])) {
             first = last - 2;
@@ -188,6 +214,14 @@ private:
 
     Kind columnAfter(const std::vector<Node>& nodes, size_t first, size_t& last) const
     {
+        if (first + 1 < nodes.size() && nodes[first + 1].isGroup() && !isSubquery(nodes[first + 1])) {
+            last = first + 1;
+            return freeAfter(nodes, last) ? callKind(nodes[first], &nodes[last]) : Kind::Unknown;
+        }
+        if (first < nodes.size() && nodes[first].token.rewritten) {
+            last = first;
+            return freeAfter(nodes, last) ? callKind(nodes[first], nullptr) : Kind::Unknown;
+        }
         if (first >= nodes.size() || !isNameNode(nodes[first])) return Kind::Unknown;
         if (first + 2 < nodes.size() && nodes[first + 1].token.kind == TokenKind::Dot && isNameNode(nodes[first + 2])) {
             last = first + 2;
@@ -281,14 +315,21 @@ private:
         }
     }
 
-    void between(std::vector<Node>& nodes, size_t at)
+    // The NUMBER or DATE column that [NOT] BETWEEN or [NOT] IN at nodes[at] tests.
+    Kind testedColumn(const std::vector<Node>& nodes, size_t at) const
     {
         size_t first = 0;
         size_t before = at;
         if (before > 0 && isWordNode(nodes[before - 1], "NOT")) --before;
-        if (before == 0) return;
+        if (before == 0) return Kind::Unknown;
         const Kind k = columnBefore(nodes, before - 1, first);
-        if (k == Kind::Unknown || k == Kind::Text) return;
+        return k == Kind::Text ? Kind::Unknown : k;
+    }
+
+    void between(std::vector<Node>& nodes, size_t at)
+    {
+        const Kind k = testedColumn(nodes, at);
+        if (k == Kind::Unknown) return;
         for (size_t i = at + 1; i < nodes.size() && i <= at + 5; ++i) {
             if (isWordNode(nodes[i], "AND")) continue;
             if (isLiteral(nodes[i]) && freeAfter(nodes, i) && (isWordNode(nodes[i - 1], "AND") || i == at + 1)) {
@@ -302,12 +343,8 @@ private:
 
     void inList(std::vector<Node>& nodes, size_t at)
     {
-        size_t first = 0;
-        size_t before = at;
-        if (before > 0 && isWordNode(nodes[before - 1], "NOT")) --before;
-        if (before == 0) return;
-        const Kind k = columnBefore(nodes, before - 1, first);
-        if (k == Kind::Unknown || k == Kind::Text) return;
+        const Kind k = testedColumn(nodes, at);
+        if (k == Kind::Unknown) return;
         std::vector<Node>& list = nodes[at + 1].children;
         for (size_t i = 0; i < list.size(); ++i)
             if (isLiteral(list[i]) && (i == 0 || list[i - 1].token.kind == TokenKind::Comma)

@@ -156,8 +156,8 @@ void fnSysContext(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         {"NLS_SORT", QStringLiteral("BINARY")}, {"NLS_DATE_FORMAT", c.dateFormat}, {"NLS_DATE_LANGUAGE", QStringLiteral("AMERICAN")},
         {"AUTHENTICATION_METHOD", QStringLiteral("PASSWORD")}, {"INSTANCE", QStringLiteral("1")},
         {"MODULE", QString()}, {"ACTION", QString()}, {"CLIENT_INFO", QString()}, {"CLIENT_IDENTIFIER", QString()},
-        {"SID", QString::number(reinterpret_cast<quintptr>(&c) % 9000 + 10)},
-        {"SESSIONID", QString::number(reinterpret_cast<quintptr>(&c) % 900000 + 100000)},
+        {"SID", QString::number(c.sid)},
+        {"SESSIONID", QString::number(100000 + c.sid)},
     };
     const auto it = values.constFind(parameter);
     if (it == values.constEnd()) return resultError(ctx, 2003, "invalid USERENV parameter");

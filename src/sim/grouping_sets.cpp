@@ -14,26 +14,12 @@ namespace {
 using Expr = std::vector<Node>;
 using Set = std::vector<Expr>;
 
-QString textOf(const std::vector<Node>& nodes)
-{
-    QString out;
-    for (const Node& n : nodes) out += n.isGroup() ? u'(' + textOf(n.children) + u')' : n.token.text;
-    return out;
-}
-
-QString headingOf(const std::vector<Node>& nodes)
-{
-    QString out;
-    for (const Node& n : nodes) out += n.isGroup() ? u'(' + headingOf(n.children) + u')' : n.token.original.toUpper();
-    return out;
-}
-
 // What makes two group expressions the same: a column by its name, whatever qualifies it.
 QString keyOf(const Expr& e)
 {
     if (e.size() == 3 && isNameNode(e[0]) && e[1].token.kind == TokenKind::Dot && isNameNode(e[2])) return nodeName(e[2]).toUpper();
     if (e.size() == 1 && isNameNode(e[0])) return nodeName(e[0]).toUpper();
-    return textOf(e);
+    return nodesText(e, false);
 }
 
 std::vector<Expr> splitCommas(const std::vector<Node>& nodes)

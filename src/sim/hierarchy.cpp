@@ -11,25 +11,6 @@ using db::DbError;
 
 namespace {
 
-// The nodes as SQL text again, for the parts that are written anew and read back.
-QString toText(const std::vector<Node>& nodes)
-{
-    QString out;
-    for (const Node& n : nodes) {
-        if (n.token.spaceBefore) out += u' ';
-        out += n.isGroup() ? u'(' + toText(n.children) + u')' : n.token.text;
-    }
-    return out;
-}
-
-// The heading Oracle gives an expression: its text upper-cased, without blanks.
-QString headingOf(const std::vector<Node>& nodes)
-{
-    QString out;
-    for (const Node& n : nodes) out += n.isGroup() ? u'(' + headingOf(n.children) + u')' : n.token.original.toUpper();
-    return out;
-}
-
 bool isKeywordName(const Node& n)
 {
     static const QSet<QString> words = {"AND", "OR", "NOT", "NULL", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "EXISTS", "CASE", "WHEN",
@@ -65,7 +46,7 @@ void qualify(std::vector<Node>& nodes, const QString& name, bool recursive, QStr
             nodes.erase(nodes.begin() + static_cast<long>(i));
             at = i;
             if (nodes[at].isGroup()) {
-                if (priorKeys) *priorKeys << toText(nodes[at].children);
+                if (priorKeys) *priorKeys << nodesText(nodes[at].children);
                 std::vector<Node> inner = nodes[at].children;
                 qualify(inner, recursive ? QStringLiteral("ORA_P") : name, recursive, nullptr);
                 nodes[at].children = inner;
@@ -92,7 +73,7 @@ void qualify(std::vector<Node>& nodes, const QString& name, bool recursive, QStr
 QString qualified(std::vector<Node> nodes, const QString& name, bool recursive)
 {
     qualify(nodes, name, recursive, nullptr);
-    return toText(nodes);
+    return nodesText(nodes);
 }
 
 Node column(const QString& sql, const std::vector<Node>& was)
@@ -161,7 +142,7 @@ std::optional<std::vector<Node>> hierarchicalQuery(const std::vector<Node>& bloc
         if (table.isEmpty()) return std::nullopt;
         name = source.back().token.text;
     }
-    const QString sourceText = toText(source);
+    const QString sourceText = nodesText(source);
     const QString itemText = sourceText + u' ' + name;
 
     // What the select list, WHERE and the rest ask of the hierarchy.
@@ -188,8 +169,8 @@ std::optional<std::vector<Node>> hierarchicalQuery(const std::vector<Node>& bloc
                 const std::vector<Node> value(args.begin(), args.begin() + static_cast<long>(comma));
                 const std::vector<Node> separator(args.begin() + static_cast<long>(comma + 1), args.end());
                 const QString path = QStringLiteral("ORA_PATH%1").arg(++paths);
-                baseColumns << QStringLiteral("(%1) || (%2) AS %3").arg(toText(separator), qualified(value, name, false), path);
-                stepColumns << QStringLiteral("ORA_P.%1 || (%2) || (%3)").arg(path, toText(separator), qualified(value, name, true));
+                baseColumns << QStringLiteral("(%1) || (%2) AS %3").arg(nodesText(separator), qualified(value, name, false), path);
+                stepColumns << QStringLiteral("ORA_P.%1 || (%2) || (%3)").arg(path, nodesText(separator), qualified(value, name, true));
                 n = column(path, {nodes[i], nodes[i + 1]});
                 nodes.erase(nodes.begin() + static_cast<long>(i + 1));
             } else if (isWordNode(n, "CONNECT_BY_ROOT") && i + 1 < nodes.size()) {
@@ -260,13 +241,13 @@ std::optional<std::vector<Node>> hierarchicalQuery(const std::vector<Node>& bloc
     if (!p.start.empty()) base += QStringLiteral(" WHERE ") + qualified(p.start, name, false);
     QString recursive = QStringLiteral("SELECT %1.*, ORA_P.ORA_LEVEL + 1").arg(name);
     for (const QString& c : stepColumns) recursive += QStringLiteral(", ") + c;
-    recursive += QStringLiteral(" FROM ORA_TREE ORA_P JOIN %1 ON (%2)%3").arg(itemText, toText(step), loopCheck);
+    recursive += QStringLiteral(" FROM ORA_TREE ORA_P JOIN %1 ON (%2)%3").arg(itemText, nodesText(step), loopCheck);
     QString leafColumn;
     if (leaf) {
         // a leaf has no row that the connect condition makes its child
         std::vector<Node> probe = p.connect;
         qualify(probe, QStringLiteral("ORA_C"), true, nullptr);
-        const QString test = toText(probe).replace(QStringLiteral("ORA_P."), QStringLiteral("ORA_TREE."));
+        const QString test = nodesText(probe).replace(QStringLiteral("ORA_P."), QStringLiteral("ORA_TREE."));
         leafColumn = QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM %1 ORA_C WHERE %2) THEN 0 ELSE 1 END AS ORA_LEAF").arg(sourceText, test);
     }
     const QString cte = QStringLiteral("WITH RECURSIVE ORA_TREE AS (%1 UNION ALL %2 ORDER BY %3) SELECT ORA_TREE.*%4 FROM ORA_TREE")

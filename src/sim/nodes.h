@@ -67,4 +67,23 @@ inline size_t findWord(const std::vector<Node>& nodes, const char* w, size_t fro
     return nodes.size();
 }
 
+// The nodes as SQL text again: with the blanks as written, or without any.
+inline QString nodesText(const std::vector<Node>& nodes, bool spaced = true)
+{
+    QString out;
+    for (const Node& n : nodes) {
+        if (spaced && n.token.spaceBefore) out += u' ';
+        out += n.isGroup() ? u'(' + nodesText(n.children, spaced) + u')' : n.token.text;
+    }
+    return out;
+}
+
+// The heading Oracle gives an expression: its text upper-cased, without blanks.
+inline QString headingOf(const std::vector<Node>& nodes)
+{
+    QString out;
+    for (const Node& n : nodes) out += n.isGroup() ? u'(' + headingOf(n.children) + u')' : n.token.original.toUpper();
+    return out;
+}
+
 }  // namespace sirol::sim

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "sim/dialect.h"
+#include "sim/plsql_cursor.h"
 
 namespace sirol::sim {
 
@@ -17,9 +18,9 @@ const QString statementStart = QStringLiteral(
     "null commit rollback execute delete insert select update with\n"
     "   <an identifier> <a double-quoted delimited-identifier>");
 
-class Reader {
+class Reader : PlsqlCursor {
 public:
-    explicit Reader(const QString& sql) : sql_(sql), t_(tokenize(sql)) {}
+    explicit Reader(const QString& sql) : PlsqlCursor(sql) {}
 
     Block read()
     {
@@ -50,37 +51,6 @@ public:
     }
 
 private:
-    const Token* at(size_t ahead = 0) const { return i_ + ahead < t_.size() ? &t_[i_ + ahead] : nullptr; }
-    bool word(const char* w, size_t ahead = 0) const
-    {
-        const Token* t = at(ahead);
-        return t && t->kind == TokenKind::Word && t->text == QLatin1String(w);
-    }
-    bool is(TokenKind kind, size_t ahead = 0) const
-    {
-        const Token* t = at(ahead);
-        return t && t->kind == kind;
-    }
-
-    int offsetHere() const
-    {
-        if (const Token* t = at()) return t->offset;
-        if (t_.empty()) return static_cast<int>(sql_.size());
-        return t_.back().offset + static_cast<int>(t_.back().original.size());
-    }
-    void position(int offset, int& line, int& column) const
-    {
-        const QStringView before = QStringView(sql_).left(offset);
-        line = static_cast<int>(before.count(u'\n')) + 1;
-        column = offset - static_cast<int>(before.lastIndexOf(u'\n'));
-    }
-    DbError errorAt(int offset, const QString& message) const
-    {
-        int line = 0, column = 0;
-        position(offset, line, column);
-        return compileError(line, column, message);
-    }
-
     // PLS-00201 at the name, then the item or statement it spoils.
     DbError undeclared(const QString& name, int nameAt, int itemAt, const char* item) const
     {
@@ -89,21 +59,9 @@ private:
                        6550);
     }
 
-    [[noreturn]] void unexpected(const QString& expecting) const
-    {
-        const Token* t = at();
-        const QString symbol = !t ? QStringLiteral("end-of-file") : t->kind == TokenKind::Word ? t->text : t->original;
-        throw errorAt(offsetHere(), QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:\n\n   %2")
-                                        .arg(symbol, expecting));
-    }
     void expectWord(const char* w, const QString& expecting)
     {
         if (!word(w)) unexpected(expecting);
-        ++i_;
-    }
-    void expect(TokenKind kind, const QString& expecting)
-    {
-        if (!is(kind)) unexpected(expecting);
         ++i_;
     }
     QString identifier(const QString& expecting)
@@ -302,9 +260,6 @@ private:
         if (s.kind != BlockStatement::Kind::Null) b.statements.push_back(std::move(s));
     }
 
-    const QString& sql_;
-    std::vector<Token> t_;
-    size_t i_ = 0;
     int markers_ = 0;
     int statementAt_ = 0;
 };

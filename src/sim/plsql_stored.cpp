@@ -2,6 +2,8 @@
 // procedure through a session's calls, a function also from SQL.
 #include "sim/plsql_stored.h"
 
+#include <mutex>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -196,6 +198,12 @@ void registerStoredFunction(Connection& c, const QString& owner, const QString& 
 
 void registerStoredFunctions(Connection& c)
 {
+    // DBMS_OUTPUT is taken and its text dropped: the instance keeps no output buffer
+    static std::once_flag output;
+    std::call_once(output, [] {
+        for (const char* name : {"DBMS_OUTPUT.PUT_LINE", "DBMS_OUTPUT.PUT", "DBMS_OUTPUT.NEW_LINE", "DBMS_OUTPUT.ENABLE", "DBMS_OUTPUT.DISABLE"})
+            registerProcedure(QLatin1String(name), [](ProcedureContext&, std::vector<BoundParam>&) {});
+    });
     if (!c.catalog) return;
     for (const QStringList& row : c.catalog->query(QStringLiteral("SELECT OBJECT_NAME FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_TYPE = 'FUNCTION'"),
                                                    {c.user}))

@@ -14,7 +14,8 @@ struct Connection;
 // see; empty when there is none.
 ProcedureHandler storedProcedure(Connection& c, const QString& name);
 
-// Makes the login's stored functions callable from SQL, all of them or one.
+// Makes the login's stored functions callable from SQL, all of them or one;
+// DBMS_OUTPUT's procedures are taken with them.
 void registerStoredFunctions(Connection& c);
 void registerStoredFunction(Connection& c, const QString& owner, const QString& name);
 

@@ -10,6 +10,7 @@
 #include "sim/dialect_emit.h"
 #include "sim/dialect_rules.h"
 #include "sim/plsql.h"
+#include "sim/plsql_cursor.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -23,17 +24,16 @@ QString sqliteTriggerName(const QString& owner, const QString& name, const QStri
     return quotedName(QStringLiteral("ORA$%1$%2$%3").arg(owner, name, event));
 }
 
-class TriggerCompiler {
+class TriggerCompiler : PlsqlCursor {
 public:
     TriggerCompiler(Connection& c, const QString& source, const QString& event, bool before, const QString& table)
-        : c_(c), source_(source), event_(event), before_(before), table_(table)
+        : PlsqlCursor(source), c_(c), event_(event), before_(before), table_(table)
     {
     }
 
     // The SQLite statements of the trigger body for this event.
-    QStringList compile(size_t bodyStart, const std::vector<Token>& t, const QString& when)
+    QStringList compile(size_t bodyStart, const QString& when)
     {
-        t_ = t;
         i_ = bodyStart;
         if (word("DECLARE")) restriction(QStringLiteral("DECLARE in a trigger"));
         expectWord("BEGIN");
@@ -52,23 +52,6 @@ public:
     bool assigns() const { return !assigned_.isEmpty(); }
 
 private:
-    bool word(const char* w) const { return i_ < t_.size() && t_[i_].kind == TokenKind::Word && t_[i_].text == QLatin1String(w); }
-    bool is(TokenKind k) const { return i_ < t_.size() && t_[i_].kind == k; }
-    int offsetHere() const { return i_ < t_.size() ? t_[i_].offset : static_cast<int>(source_.size()); }
-    DbError errorAt(const QString& message) const
-    {
-        const QStringView before = QStringView(source_).left(offsetHere());
-        return compileError(static_cast<int>(before.count(u'\n')) + 1, offsetHere() - static_cast<int>(before.lastIndexOf(u'\n')), message);
-    }
-    [[noreturn]] void restriction(const QString& what) const
-    {
-        throw errorAt(QStringLiteral("PLS-00999: implementation restriction (may be temporary) %1").arg(what));
-    }
-    [[noreturn]] void unexpected(const QString& expecting) const
-    {
-        const QString symbol = i_ < t_.size() ? t_[i_].original : QStringLiteral("end-of-file");
-        throw errorAt(QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:\n\n   %2").arg(symbol, expecting));
-    }
     void expectWord(const char* w)
     {
         if (!word(w)) unexpected(QString::fromLatin1(w).toLower());
@@ -92,7 +75,7 @@ private:
             ++i_;
         }
         if (i_ >= t_.size()) unexpected(QStringLiteral(";"));
-        return source_.mid(start, offsetHere() - start).trimmed();
+        return sql_.mid(start, offsetHere() - start).trimmed();
     }
 
     // :NEW and :OLD as the row SQLite gives the trigger, INSERTING and the
@@ -212,11 +195,9 @@ private:
     }
 
     Connection& c_;
-    QString source_, event_;
+    QString event_;
     bool before_;
     QString table_;
-    std::vector<Token> t_;
-    size_t i_ = 0;
     QHash<QString, QString> assigned_;
     QStringList assignedOrder_, body_;
 };
@@ -266,7 +247,7 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
     QStringList out;
     for (const QString& event : st.options.value(QStringLiteral("EVENT")).split(QStringLiteral(" OR "), Qt::SkipEmptyParts)) {
         TriggerCompiler compiler(c, st.source, event, timing == u"BEFORE", table);
-        const QStringList statements = compiler.compile(body, t, when);
+        const QStringList statements = compiler.compile(body, when);
         if (statements.isEmpty()) continue;
         if (timing == u"INSTEAD OF") throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
         // SQLite fires per row only: a statement trigger with work to do is not one it can keep

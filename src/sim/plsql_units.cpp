@@ -6,6 +6,7 @@
 
 #include "sim/dialect.h"
 #include "sim/plsql.h"
+#include "sim/plsql_cursor.h"
 
 namespace sirol::sim {
 
@@ -67,9 +68,9 @@ std::optional<ParamType> typeNamed(const QString& type)
     return std::nullopt;
 }
 
-class UnitReader {
+class UnitReader : PlsqlCursor {
 public:
-    explicit UnitReader(const QString& source) : sql_(source), t_(tokenize(source)) {}
+    explicit UnitReader(const QString& source) : PlsqlCursor(source) {}
 
     std::shared_ptr<ProgramUnit> read()
     {
@@ -110,47 +111,15 @@ public:
     }
 
 private:
-    const Token* at(size_t ahead = 0) const { return i_ + ahead < t_.size() ? &t_[i_ + ahead] : nullptr; }
-    bool word(const char* w, size_t ahead = 0) const
+    int lineAt(int offset) const
     {
-        const Token* t = at(ahead);
-        return t && t->kind == TokenKind::Word && t->text == QLatin1String(w);
-    }
-    bool is(TokenKind kind, size_t ahead = 0) const
-    {
-        const Token* t = at(ahead);
-        return t && t->kind == kind;
-    }
-    int offsetHere() const
-    {
-        if (const Token* t = at()) return t->offset;
-        return static_cast<int>(sql_.size());
-    }
-    int lineAt(int offset) const { return static_cast<int>(QStringView(sql_).left(offset).count(u'\n')) + 1; }
-    DbError errorAt(int offset, const QString& message) const
-    {
-        const QStringView before = QStringView(sql_).left(offset);
-        return compileError(lineAt(offset), offset - static_cast<int>(before.lastIndexOf(u'\n')), message);
-    }
-    [[noreturn]] void unexpected(const QString& expecting) const
-    {
-        const Token* t = at();
-        const QString symbol = !t ? QStringLiteral("end-of-file") : t->kind == TokenKind::Word ? t->text : t->original;
-        throw errorAt(offsetHere(), QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:\n\n   %2")
-                                        .arg(symbol, expecting));
-    }
-    [[noreturn]] void restriction(const QString& what) const
-    {
-        throw errorAt(offsetHere(), QStringLiteral("PLS-00999: implementation restriction (may be temporary) %1").arg(what));
+        int line = 0, column = 0;
+        position(offset, line, column);
+        return line;
     }
     void expectWord(const char* w)
     {
         if (!word(w)) unexpected(QString::fromLatin1(w).toLower());
-        ++i_;
-    }
-    void expect(TokenKind kind, const QString& expecting)
-    {
-        if (!is(kind)) unexpected(expecting);
         ++i_;
     }
     QString identifier()
@@ -431,9 +400,6 @@ private:
         return s;
     }
 
-    const QString sql_;
-    std::vector<Token> t_;
-    size_t i_ = 0;
 };
 
 enum class Flow { Next, Exit, Return };

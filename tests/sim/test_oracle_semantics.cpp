@@ -61,6 +61,9 @@ TEST_F(SimOracleSemantics, TextsMeetNumbersAndDatesAsOracleConvertsThem)
         {"select count(*) from emp where hiredate > '01-JUN-81'", "9"},
         {"select count(*) from emp where hiredate between '01-JAN-81' and '31-DEC-81'", "10"},
         {"select count(*) from emp where hiredate = 5", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+        {"select ename from emp e where trunc(hiredate) = '17-DEC-80' or '23-JAN-82' = trunc(e.hiredate, 'DD')", "SMITH ; MILLER"},
+        {"select count(*) from emp where sysdate > '01-JAN-00' and add_months(hiredate, 12) < '01-JAN-82'", "1"},
+        {"select count(*) from emp where ename = 10", "ORA-01722: invalid number"},
         {"select nls_initcap('ijsland', 'NLS_SORT=XDutch') || ' ' || nls_initcap('the soap') from dual", "IJsland The Soap"},
     });
 }
@@ -196,7 +199,7 @@ TEST_F(SimOracleSemantics, SeededAndUserProgramUnitsRun)
 {
     check({
         {"select ename, annual_salary(empno) from emp where empno = 7499", "ALLEN|19500"},
-        {"begin raise_salary(7369, 10); end;", ""},
+        {"begin raise_salary(7369, 10); dbms_output.put_line('raised'); end;", ""},
         {"select sal from emp where empno = 7369", "880"},
         // the seed's trigger upper-cases names on the way in
         {"insert into emp (empno, ename, deptno) values (8001, 'smith jr', 20)", ""},
