@@ -1,11 +1,15 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
+#include <QStringList>
 
 #include "common/db/session.h"
 
 // The bound statements of the index and storage windows: a prepared text
-// command created afresh on the window's connection, with text inputs.
+// command created afresh on the window's connection, with text inputs, and
+// the reading of what they return.
 namespace sirol::storage {
 
 inline db::Command bound_command(db::Connection& conn, const char* sql)
@@ -24,5 +28,24 @@ inline void add_text(db::Command& cmd, const char* name, const QString& value, i
     cmd.append(db::Command::createParameter(QString::fromLatin1(name), db::ParamType::String, db::ParamDirection::Input, size,
                                             db::Value::text(value)));
 }
+
+// What a listing that needs a row says when there is none.
+inline QString no_current_record() { return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."); }
+
+// Every row of a result as cells, each made by cell(record, field).
+template <class Cell>
+std::vector<QStringList> read_rows(db::Recordset& rs, int fields, Cell cell)
+{
+    std::vector<QStringList> out;
+    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int f = 0; f < fields; ++f) row << cell(rs, f);
+        out.push_back(row);
+    }
+    return out;
+}
+
+// A field as the server's text of it.
+inline QString plain_cell(db::Recordset& rs, int f) { return rs.value(f).toString(); }
 
 }  // namespace sirol::storage

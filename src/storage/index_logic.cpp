@@ -52,6 +52,20 @@ long long outValue(const Command& cmd, const char* name) { return cmd.value(QStr
 
 double frac4(double v) { return roundHalfEven(v, 4); }
 
+// The bar's shares of the span: blocks in use, free and never used; the white
+// part starts after the first two.
+BarFractions bar_fractions(long long total, long long used, long long free, long long unused)
+{
+    BarFractions f;
+    if (total <= 0) throw Error(QStringLiteral("Division by zero"));
+    f.block = kBarSpan / static_cast<double>(total);
+    f.unused = frac4(static_cast<double>(unused) * f.block);
+    f.free = frac4(static_cast<double>(free) * f.block);
+    f.used = frac4(static_cast<double>(used) * f.block);
+    f.whiteLeft = frac4(static_cast<double>(free) * f.block + static_cast<double>(used) * f.block);
+    return f;
+}
+
 QStringList rowsOf(Recordset& rs)
 {
     QStringList out;
@@ -115,7 +129,7 @@ IndexTree build_index_tree(Connection& conn, const QString& accountStatus, const
         if (!open) throw Error(QStringLiteral("Type mismatch"));
         Recordset rs;
         rs.open(user_list_query(*open), conn);
-        if (rs.eof()) throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        if (rs.eof()) throw Error(no_current_record());
         for (const QString& user : rowsOf(rs)) tree.users.push_back({user, {}});
         rs.close();
         for (IndexTreeUser& u : tree.users) {
@@ -144,7 +158,7 @@ QStringList index_information(Connection& conn, const QString& owner, const QStr
     inText(cmd, "index_name", index);
     Recordset rs;
     cmd.execute(rs);
-    if (!rs.isOpen() || rs.eof()) throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    if (!rs.isOpen() || rs.eof()) throw Error(no_current_record());
     QStringList out;
     for (int i = 0; i < 10; ++i) out << fieldText(rs.value(i));
     return out;
@@ -158,39 +172,17 @@ std::vector<QStringList> index_columns(Connection& conn, const QString& owner, c
     inText(cmd, "table_name", table);
     Recordset rs;
     cmd.execute(rs);
-    std::vector<QStringList> out;
-    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (int i = 0; i < 4; ++i) row << fieldText(rs.value(i));
-        out.push_back(row);
-    }
-    return out;
+    return read_rows(rs, 4, plain_cell);
 }
 
 BarFractions manual_fractions(long long total, long long unused, long long free)
 {
-    BarFractions f;
-    if (total <= 0) throw Error(QStringLiteral("Division by zero"));
-    f.block = kBarSpan / static_cast<double>(total);
-    const long long used = total - unused - free;
-    f.unused = frac4(static_cast<double>(unused) * f.block);
-    f.free = frac4(static_cast<double>(free) * f.block);
-    f.used = frac4(static_cast<double>(used) * f.block);
-    f.whiteLeft = frac4(static_cast<double>(free) * f.block + static_cast<double>(used) * f.block);
-    return f;
+    return bar_fractions(total, total - unused - free, free, unused);
 }
 
 BarFractions auto_fractions(long long total, long long full, long long free)
 {
-    BarFractions f;
-    if (total <= 0) throw Error(QStringLiteral("Division by zero"));
-    f.block = kBarSpan / static_cast<double>(total);
-    const long long rest = total - full - free;
-    f.free = frac4(static_cast<double>(free) * f.block);
-    f.used = frac4(static_cast<double>(full) * f.block);
-    f.unused = frac4(static_cast<double>(rest) * f.block);
-    f.whiteLeft = frac4(static_cast<double>(full) * f.block + static_cast<double>(free) * f.block);
-    return f;
+    return bar_fractions(total, full, free, total - full - free);
 }
 
 BarPlaces bar_places(const BarFractions& f, double w)
@@ -274,7 +266,7 @@ QString wasted_space(Connection& conn, const QString& owner, const QString& inde
         if (e.oraCode() == 1476) return QStringLiteral("0.00%");
         throw;
     }
-    if (!rs.isOpen() || rs.eof()) throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    if (!rs.isOpen() || rs.eof()) throw Error(no_current_record());
     return wastage_text(rs.value(0).toString());
 }
 

@@ -19,28 +19,12 @@ using db::Value;
 
 namespace {
 
-const QString kNoRow = QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
-
 QString text(const Value& v) { return v.toString(); }
 
 Command bound(Connection& conn, const char* sql) { return bound_command(conn, sql); }
 
 void inText(Command& cmd, const char* name, const QString& value) { add_text(cmd, name, value); }
 
-// Every row of a result as cells, each made by cell(record, field).
-template <class Cell>
-std::vector<QStringList> readRows(Recordset& rs, int fields, Cell cell)
-{
-    std::vector<QStringList> out;
-    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (int f = 0; f < fields; ++f) row << cell(rs, f);
-        out.push_back(row);
-    }
-    return out;
-}
-
-QString plain(Recordset& rs, int f) { return text(rs.value(f)); }
 QString blankZero(const Value& v) { return v.isNull() ? QString() : formatCountBlankZero(v.toLongLong()); }
 QString count(const Value& v) { return v.isNull() ? QString() : formatCount(v.toLongLong()); }
 
@@ -75,7 +59,7 @@ BranchFill list_tablespaces(Connection& conn)
     out.grid.titles = {"Tablespace", "Status", "Initial ext", "Next ext", "Min ext", "Max ext", "Contents", "Logging", "Extent mgnt", "Allocation"};
     Recordset rs;
     rs.open(QString::fromLatin1(kTablespaceList), conn);
-    out.grid.rows = readRows(rs, 10, plain);
+    out.grid.rows = read_rows(rs, 10, plain_cell);
     for (const QStringList& r : out.grid.rows) out.children << r[0];
     return out;
 }
@@ -113,7 +97,7 @@ TablespaceDetail tablespace_detail(Connection& conn, const QString& name)
     inText(cmd, "second", name);
     Recordset rs;
     cmd.execute(rs);
-    d.files.rows = readRows(rs, 8, [](Recordset& r, int f) {
+    d.files.rows = read_rows(rs, 8, [](Recordset& r, int f) {
         if (f >= 3 && f <= 5) return sizeGridText(r.value(f).isNull() ? 0 : r.value(f).toLongLong());
         return text(r.value(f));
     });
@@ -148,7 +132,7 @@ std::pair<int, QString> datafile_lookup(Connection& conn, const QString& fileNam
     inText(cmd, "filename", fileName);
     Recordset rs;
     cmd.execute(rs);
-    if (!rs.isOpen() || rs.eof()) throw Error(kNoRow);
+    if (!rs.isOpen() || rs.eof()) throw Error(no_current_record());
     return {static_cast<int>(rs.value(0).toLongLong()), text(rs.value(1))};
 }
 
@@ -162,7 +146,7 @@ GridFill datafile_segments(Connection& conn, int fileId, const QString& tablespa
     inText(cmd, "tablespace", tablespace);
     Recordset rs;
     cmd.execute(rs);
-    g.rows = readRows(rs, 6, plain);
+    g.rows = read_rows(rs, 6, plain_cell);
     return g;
 }
 
@@ -173,13 +157,13 @@ ControlFill list_control(Connection& conn)
     {
         Recordset rs;
         rs.open(QString::fromLatin1(kControlFiles), conn);
-        out.files.rows = readRows(rs, 2, plain);
+        out.files.rows = read_rows(rs, 2, plain_cell);
     }
     for (const QStringList& r : out.files.rows) out.sections.children << r[0];
     out.sections.grid.titles = {"Record type", "Record size", "Records total", "Records used", "Space allocated", "Space used"};
     Recordset rs;
     rs.open(QString::fromLatin1(kRecordSections), conn);
-    out.sections.grid.rows = readRows(rs, 6, [](Recordset& r, int f) { return f == 0 ? text(r.value(0)) : blankZero(r.value(f)); });
+    out.sections.grid.rows = read_rows(rs, 6, [](Recordset& r, int f) { return f == 0 ? text(r.value(0)) : blankZero(r.value(f)); });
     return out;
 }
 
@@ -190,7 +174,7 @@ RedoFill list_redo(Connection& conn)
     {
         Recordset rs;
         rs.open(QString::fromLatin1(kLogGroups), conn);
-        out.groups.grid.rows = readRows(rs, 7, [](Recordset& r, int f) {
+        out.groups.grid.rows = read_rows(rs, 7, [](Recordset& r, int f) {
             if (f < 4) return text(r.value(f));
             if (f == 4) return reformat_grouped(text(r.value(4)));
             return blankZero(r.value(f));
@@ -200,7 +184,7 @@ RedoFill list_redo(Connection& conn)
     out.members.titles = {"Group#", "Status", "Members"};
     Recordset rs;
     rs.open(QString::fromLatin1(kLogMembers), conn);
-    out.members.rows = readRows(rs, 3, plain);
+    out.members.rows = read_rows(rs, 3, plain_cell);
     return out;
 }
 
@@ -219,7 +203,7 @@ RollbackFill list_rollback(Connection& conn)
     {
         Recordset rs;
         rs.open(QString::fromLatin1(kRollbackSegments), conn);
-        out.segments.grid.rows = readRows(rs, 11, [](Recordset& r, int f) {
+        out.segments.grid.rows = read_rows(rs, 11, [](Recordset& r, int f) {
             if (f <= 2 || f == 7) return text(r.value(f));
             return count(r.value(f));
         });
@@ -228,7 +212,7 @@ RollbackFill list_rollback(Connection& conn)
     Recordset rs;
     rs.open(QString::fromLatin1(kUndoWaits), conn);
     for (int k = 0; k < 4; ++k) {
-        if (!rs.isOpen() || rs.eof()) throw Error(kNoRow);
+        if (!rs.isOpen() || rs.eof()) throw Error(no_current_record());
         const QStringList row = wait_panel_row(text(rs.value(0)), text(rs.value(1)));
         out.counts << row[0];
         out.shares << row[1];
