@@ -146,6 +146,8 @@ DbError oracleError(Connection& c, int code, const QString& message, const QByte
         if (auto m = match("^CHECK constraint failed: (.+)$"); m.hasMatch())
             return DbError::ora(2290, QStringLiteral("check constraint (%1.%2) violated").arg(c.ownerOf(c.writeDatabase), m.captured(1).toUpper()));
     }
+    // a view or trigger of one schema over another's tables: each schema is a file of its own
+    if (match("cannot reference objects in database ").hasMatch()) return DbError::ora(3001, QStringLiteral("unimplemented feature"));
     if (match("^no such (table|view): ").hasMatch())
         return DbError::ora(942, QStringLiteral("table or view does not exist"));
     if (auto m = match("^(?:no such column|no such function): (.+)$"); m.hasMatch())

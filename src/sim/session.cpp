@@ -299,6 +299,10 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         runRights(c, sql);
         return {};
     }
+    if (isDropOrTruncateTable(sql)) {
+        commit();  // DDL
+        guardDropOrTruncate(c, sql);
+    }
     if (isAlterTable(sql)) {
         commit();  // DDL
         if (alterTable(c, sql)) return {};

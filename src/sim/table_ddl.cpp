@@ -349,6 +349,59 @@ std::vector<std::pair<QString, QString>> sameColumnsCopy(const TableDefinition& 
 
 }  // namespace
 
+bool isDropOrTruncateTable(const QString& oracleSql)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(DROP|TRUNCATE)\\s+TABLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    return form.match(oracleSql).hasMatch();
+}
+
+void guardDropOrTruncate(Connection& c, const QString& oracleSql)
+{
+    std::vector<Token> t = tokenize(oracleSql);
+    if (!t.empty() && t.back().kind == TokenKind::Semicolon) t.pop_back();
+    auto word = [&](size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); };
+    auto isName = [&](size_t i) { return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted); };
+    if (!isName(2)) return;
+    const bool drop = word(0, "DROP");
+    QString owner = c.user, name = unquoted(t[2]);
+    size_t i = 3;
+    if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isName(i + 1)) {
+        owner = unquoted(t[2]).toUpper();
+        name = unquoted(t[i + 1]);
+        i += 2;
+    }
+    const bool cascade = word(i, "CASCADE") && word(i + 1, "CONSTRAINTS");
+    const QString database = c.databaseOf(owner);
+    if (database.isEmpty() || !storedTable(c, database, name)) return;  // the statement reports it
+    std::vector<TableDefinition> children;
+    for (const QStringList& row : c.catalog->query(
+             QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name <> ? COLLATE NOCASE AND sql LIKE '%REFERENCES%'")
+                 .arg(quotedName(database)),
+             {name})) {
+        std::optional<TableDefinition> child = parseTable(row.value(0));
+        if (!child) continue;
+        child->database.clear();
+        for (const ConstraintDefinition& k : child->constraints)
+            if (k.kind == Kind::Foreign && k.refTable.compare(name, Qt::CaseInsensitive) == 0 && (drop || k.enabled)) {
+                children.push_back(*child);
+                break;
+            }
+    }
+    if (children.empty()) return;
+    // SQLite would empty the table row by row first, running the children's ON DELETE actions
+    if (!drop) throw DbError::ora(2266, QStringLiteral("unique/primary keys in table referenced by enabled foreign keys"));
+    if (!cascade) throw DbError::ora(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
+    if (owner != c.user && !c.dba) return;  // the statement is refused
+    Rebuild rebuild{c, database, owner};
+    for (const TableDefinition& child : children) {
+        TableDefinition changed = child;
+        std::erase_if(changed.constraints, [&](const ConstraintDefinition& k) {
+            return k.kind == Kind::Foreign && k.refTable.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        rebuild.run(child, changed, sameColumnsCopy(child), Change::Constraints);
+    }
+}
+
 bool isAlterTable(const QString& oracleSql)
 {
     static const QRegularExpression form(QStringLiteral("^\\s*ALTER\\s+TABLE\\b"), QRegularExpression::CaseInsensitiveOption);

@@ -29,6 +29,13 @@ void keepConstraints(Connection& c, const QString& oracleSql, Translation& tr);
 db::DbError foreignKeyError(Connection& c, const QByteArray& sql, const std::vector<db::BoundParam>& params);
 
 bool isAlterTable(const QString& oracleSql);
+bool isDropOrTruncateTable(const QString& oracleSql);
+
+// Before DROP TABLE and TRUNCATE TABLE: a table whose key other tables
+// reference is neither dropped (ORA-02449) nor emptied (ORA-02266), so no
+// ON DELETE action runs on their rows; DROP TABLE ... CASCADE CONSTRAINTS
+// drops those references first and keeps the rows. The statement then runs.
+void guardDropOrTruncate(Connection& c, const QString& oracleSql);
 
 // Runs ALTER TABLE ... ADD, MODIFY, DROP of columns and constraints,
 // ENABLE and DISABLE CONSTRAINT and RENAME COLUMN by building the table

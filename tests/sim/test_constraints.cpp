@@ -118,6 +118,16 @@ TEST_F(SimConstraints, AlterTableChangesColumnsAndConstraints)
         {"alter table emp add constraint emp_bad_fk foreign key (comm) references emp",
          "ORA-02298: cannot validate (SCOTT.EMP_BAD_FK) - parent keys not found"},
         {"select count(*) from emp", "14"},
+        {"drop table dept", "ORA-02449: unique/primary keys in table referenced by foreign keys"},
+        {"truncate table dept", "ORA-02266: unique/primary keys in table referenced by enabled foreign keys"},
+        {"create table parent (id number primary key)", "no error"},
+        {"create table child (pid number constraint child_fk references parent on delete cascade)", "no error"},
+        {"insert into parent values (1)", "no error"},
+        {"insert into child values (1)", "no error"},
+        {"drop table parent", "ORA-02449: unique/primary keys in table referenced by foreign keys"},
+        {"drop table parent cascade constraints", "no error"},
+        {"select pid from child", "1"},  // the reference goes, the rows stay
+        {"select count(*) from user_constraints where table_name = 'CHILD'", "0"},
     });
 }
 

@@ -50,6 +50,7 @@ TEST_F(SimRights, AnotherUsersObjectsOnlyThroughGrants)
         {'Y', "grant select on audit_log to scott", "no error"},
         {'Y', "grant select on audit_seq to scott", "no error"},
         {'S', "select count(*) from system.audit_log", "1"},
+        {'S', "create view audit_view as select * from system.audit_log", "ORA-03001: unimplemented feature"},
         {'S', "select system.audit_seq.nextval from dual", "1"},
         {'S', "insert into system.audit_log values (2, 'y')", "ORA-01031: insufficient privileges"},
         {'S', "delete from system.audit_log", "ORA-01031: insufficient privileges"},
