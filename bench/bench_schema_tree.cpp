@@ -1,7 +1,8 @@
 // Listing a schema of 5,000 tables of 10 columns in the SQL tool's schema
-// tree: the whole click, and the share of it spent inside the database
-// calls (statement execution and row fetching, timed by a driver wrapper).
-// The time outside those calls should stay below a third of the total.
+// tree, removal of the previous listing included, against its baseline: the
+// time inside the database calls (statement execution and row fetching,
+// timed by a driver wrapper). outside_share is the time outside those calls
+// over the whole, also given per node; the aim is at most 0.10.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -141,35 +142,41 @@ void BM_ListTablesWithColumns(benchmark::State& state)
         w.load();
         w.show();
         QApplication::processEvents();
-        for (auto _ : state) {
-            state.PauseTiming();
-            w.findChild<QComboBox*>(QStringLiteral("cmschema"))->setEditText(QStringLiteral("SCOTT"));
+        auto* schema = w.findChild<QComboBox*>(QStringLiteral("cmschema"));
+        auto* tv = w.findChild<QTreeWidget*>(QStringLiteral("TV"));
+        // Choosing the schema again removes the previous listing; the click
+        // on "Table" lists it afresh. Both count, the first listing not.
+        auto listAgain = [&] {
+            schema->setEditText(QStringLiteral("SCOTT"));
             const auto resetStart = Clock::now();
             w.cmschema_Click();
-            resetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - resetStart).count();
-            w.findChild<QTreeWidget*>(QStringLiteral("TV"))->setCurrentItem(w.tree().item(QStringLiteral("Table")));
-            QApplication::processEvents();
-            demo().time.ns = 0;
-            state.ResumeTiming();
-
-            const auto start = Clock::now();
+            resetNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - resetStart).count();
+            tv->setCurrentItem(w.tree().item(QStringLiteral("Table")));
             w.TV_Click();
             QApplication::processEvents();  // the repaint that follows the click
+        };
+        listAgain();
+        resetNs = 0;
+        for (auto _ : state) {
+            demo().time.ns = 0;
+            const auto start = Clock::now();
+            listAgain();
             totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
             dbNs += demo().time.ns;
-
             nodes = w.tree().count() - 259;
             if (!w.loaded(sqltool::SchemaCategory::Table)) state.SkipWithError("the listing failed");
         }
     }
     shell::reset_state();
     const double iterations = static_cast<double>(state.iterations());
+    const double outside = static_cast<double>(totalNs - dbNs) / iterations;
     state.counters["nodes"] = nodes;
-    // The last choice of the schema, which removed the previous round's nodes.
-    state.counters["choose_ms"] = static_cast<double>(resetNs) / 1e6;
     state.counters["total_ms"] = static_cast<double>(totalNs) / 1e6 / iterations;
+    state.counters["removal_ms"] = static_cast<double>(resetNs) / 1e6 / iterations;
     state.counters["db_ms"] = static_cast<double>(dbNs) / 1e6 / iterations;
-    state.counters["outside_ms"] = static_cast<double>(totalNs - dbNs) / 1e6 / iterations;
+    state.counters["outside_ms"] = outside / 1e6;
+    state.counters["outside_us_per_node"] = nodes ? outside / 1e3 / nodes : 0.0;
+    state.counters["db_us_per_node"] = nodes ? static_cast<double>(dbNs) / iterations / 1e3 / nodes : 0.0;
     state.counters["outside_share"] = totalNs ? static_cast<double>(totalNs - dbNs) / static_cast<double>(totalNs) : 0.0;
 }
 BENCHMARK(BM_ListTablesWithColumns)->Unit(benchmark::kMillisecond)->Iterations(3);

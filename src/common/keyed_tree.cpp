@@ -135,6 +135,44 @@ QTreeWidgetItem* KeyedTree::addChild(const QString& parentKey, const QString& ke
     return make(model_.addChild(parentKey, key, text, image));
 }
 
+void KeyedTree::addChildren(const std::vector<Child>& nodes)
+{
+    // Items under a shown parent wait in its list; items under a new one go
+    // straight in, as no view watches them yet.
+    std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>> waiting;
+    std::unordered_map<QTreeWidgetItem*, size_t> slot;
+    auto attach = [&] {
+        for (auto& [parent, items] : waiting) parent->addChildren(items);
+    };
+    try {
+        for (const Child& n : nodes) {
+            const int id = model_.addChild(n.parentKey, n.key, n.text, n.image);
+            const int parentId = model_.parent(id);
+            QTreeWidgetItem* parent = items_.at(parentId);
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, n.text);
+            if (n.image >= 1 && n.image <= images_.size()) item->setIcon(0, images_[n.image - 1]);
+            items_.emplace(id, item);
+            ids_.insert(item, id);
+            if (!parent->treeWidget()) {  // new in this call
+                parent->addChild(item);
+                continue;
+            }
+            if (!waiting.empty() && waiting.back().first == parent) {
+                waiting.back().second.append(item);
+                continue;
+            }
+            auto [it, added] = slot.emplace(parent, waiting.size());
+            if (added) waiting.push_back({parent, {}});
+            waiting[it->second].second.append(item);
+        }
+    } catch (...) {
+        attach();
+        throw;
+    }
+    attach();
+}
+
 void KeyedTree::remove(QTreeWidgetItem* item)
 {
     const int id = idOf(item);

@@ -80,6 +80,14 @@ public:
 
     QTreeWidgetItem* addRoot(const QString& key, const QString& text, int image = 0);
     QTreeWidgetItem* addChild(const QString& parentKey, const QString& key, const QString& text, int image = 0);
+    struct Child {
+        QString parentKey, key, text;
+        int image = 0;
+    };
+    // Adds the nodes in order as addChild would, each parent in the tree or
+    // earlier in the list, but gives the widget the new items of each parent
+    // it shows in one insertion. On a failure the nodes before it stay.
+    void addChildren(const std::vector<Child>& nodes);
     void remove(QTreeWidgetItem* item);
     void clear();
 

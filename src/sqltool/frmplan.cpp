@@ -553,8 +553,11 @@ void frmplan::listCategory(SchemaCategory category)
     QTreeWidgetItem* under = t.item(category_name(category));
     const QSignalBlocker quiet(TV);
     TV->setUpdatesEnabled(false);
+    std::vector<KeyedTree::Child> children;
+    children.reserve(nodes.size());
+    for (const SchemaNode& n : nodes) children.push_back({n.parentKey, n.key, n.text, n.image});
     try {
-        for (const SchemaNode& n : nodes) t.addChild(n.parentKey, n.key, n.text, n.image);
+        t.addChildren(children);
     } catch (...) {
         while (under && under->childCount() > 0) t.remove(under->child(under->childCount() - 1));
         TV->setUpdatesEnabled(true);

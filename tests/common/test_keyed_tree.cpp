@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -179,6 +181,46 @@ TEST(KeyedTree, BindsNodesToTreeWidgetItems)
     tree.clear();
     EXPECT_EQ(widget.topLevelItemCount(), 0);
     EXPECT_EQ(tree.itemAt(1), nullptr);
+}
+
+// Many children at once give the widget the same tree as one by one, and a
+// repeated key stops the batch with the nodes before it in place.
+TEST(KeyedTree, ChildrenAddedAtOnceMatchChildrenAddedOneByOne)
+{
+    auto describe = [](const QTreeWidget& widget, const KeyedTree& tree) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            out << QString(depth, u'.') + item->text(0) + u'#' + QString::number(tree.place(item)) + u'=' + tree.key(item);
+            for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < widget.topLevelItemCount(); ++i) walk(widget.topLevelItem(i), 0);
+        return out;
+    };
+    const std::vector<KeyedTree::Child> batch = {
+        {"A", "A1", "One", 0}, {"B", "B1", "Bee", 0}, {"A1", "A1x", "Leaf", 0}, {"A", "A2", "Two", 0}, {"A1", "A1y", "Leaf2", 0},
+    };
+    QTreeWidget oneWidget, batchWidget;
+    KeyedTree one(&oneWidget), many(&batchWidget);
+    for (KeyedTree* t : {&one, &many}) {
+        t->addRoot(QStringLiteral("A"), QStringLiteral("Alpha"));
+        t->addRoot(QStringLiteral("B"), QStringLiteral("Beta"));
+        t->addChild(QStringLiteral("A"), QStringLiteral("A0"), QStringLiteral("Zero"));
+    }
+    for (const KeyedTree::Child& c : batch) one.addChild(c.parentKey, c.key, c.text, c.image);
+    many.addChildren(batch);
+    EXPECT_EQ(describe(batchWidget, many), describe(oneWidget, one));
+    EXPECT_EQ(describe(batchWidget, many).join(u' '),
+              QStringLiteral("Alpha#1=A .Zero#3=A0 .One#4=A1 ..Leaf#6=A1x ..Leaf2#8=A1y .Two#7=A2 Beta#2=B .Bee#5=B1"));
+
+    QTreeWidget failWidget;
+    KeyedTree failing(&failWidget);
+    failing.addRoot(QStringLiteral("A"), QStringLiteral("Alpha"));
+    EXPECT_EQ(errorOf([&] { failing.addChildren({{"A", "A1", "One", 0}, {"A1", "A1x", "Leaf", 0}, {"A", "A1", "Again", 0}}); }),
+              QStringLiteral("Key is not unique in collection"));
+    EXPECT_EQ(describe(failWidget, failing).join(u' '), QStringLiteral("Alpha#1=A .One#2=A1 ..Leaf#3=A1x"));
+    EXPECT_EQ(failing.count(), 3);
+    failing.remove(failing.item(QStringLiteral("A1")));
+    EXPECT_EQ(failWidget.topLevelItem(0)->childCount(), 0);
 }
 
 }  // namespace
