@@ -97,7 +97,7 @@ void BM_MonitorSample(benchmark::State& state)
     plain.open(QStringLiteral("DEMO"), QStringLiteral("SYSTEM"), QStringLiteral("manager"));
 
     std::int64_t sampleNs = 0, queriesNs = 0, paintNs = 0;
-    long rssEarly = 0, rssLate = 0;
+    long rssEarly = 0, rssMiddle = 0, rssLate = 0;
     long samples = 0;
     {
         monitor::frmmonitor w;
@@ -130,6 +130,7 @@ void BM_MonitorSample(benchmark::State& state)
             queriesNs += cpuNs() - t0;
             ++samples;
             if (samples == 200) rssEarly = residentKb();
+            if (samples == 5000) rssMiddle = residentKb();
         }
         rssLate = residentKb();
         monitor::frmmonitor_op::unloadForTests();
@@ -142,6 +143,7 @@ void BM_MonitorSample(benchmark::State& state)
     state.counters["outside_ms"] = static_cast<double>(sampleNs - queriesNs) / 1e6 / n;
     state.counters["ratio"] = queriesNs ? static_cast<double>(sampleNs) / static_cast<double>(queriesNs) : 0.0;
     state.counters["rss_kb_at_200"] = static_cast<double>(rssEarly);
+    state.counters["rss_kb_at_5000"] = static_cast<double>(rssMiddle);
     state.counters["rss_kb_at_end"] = static_cast<double>(rssLate);
 }
 BENCHMARK(BM_MonitorSample)->Unit(benchmark::kMillisecond)->Iterations(10000);

@@ -115,6 +115,7 @@ frmmonitor_op::frmmonitor_op(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     beepLayout->addWidget(op_beep_on);
     beepLayout->addWidget(op_beep_off);
     viewLayout->addWidget(frame2);
+    viewLayout->addStretch();
     SSTab->addTab(view, QStringLiteral(" View "));
 
     // Trace & Session

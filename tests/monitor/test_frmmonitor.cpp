@@ -177,6 +177,18 @@ TEST_F(MonitorWindow, ScreenshotAfter120Samples)
     for (int y = 0; y < shot.height(); y += 2)
         for (int x = 0; x < shot.width(); x += 2) green += shot.pixelColor(x, y) == QColor(0, 128, 0);
     EXPECT_GT(green, 100);
+    // The options dialog's three tabs, pictured beside the window when asked.
+    if (to.isEmpty()) return;
+    whenModalShown("frmmonitor_op", [&](QWidget* d) {
+        auto* op = static_cast<monitor::frmmonitor_op*>(d);
+        for (int tab = 0; tab < 3; ++tab) {
+            op->SSTab->setCurrentIndex(tab);
+            QApplication::processEvents();
+            op->grab().save(QString::fromLocal8Bit(to) + QStringLiteral(".options%1.png").arg(tab));
+        }
+        QTest::mouseClick(op->cmd_cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->cmdoption, Qt::LeftButton);
 }
 
 TEST_F(MonitorWindow, ScottGetsBothMessagesThenOneLoginAndNoMonitor)
