@@ -56,6 +56,19 @@ const char* const kLevelNames[4] = {"chk_trace_lib", "chk_trace_dic", "chk_trace
 const char* const kLevelDefaults[4] = {"(99%)", "(90%)", "(90%)", "(01%)"};
 const QString kWarning = QStringLiteral("주의 : 모니터링 시작하기 전에 체크하십시오");
 
+// A frame of two option buttons side by side: On and Off.
+QGroupBox* onOffFrame(const QString& name, const QString& caption, QRadioButton*& on, const QString& onName, const QString& onText,
+                      QRadioButton*& off, const QString& offName, const QString& offText)
+{
+    auto* frame = named(new QGroupBox(caption), name, caption);
+    auto* row = new QHBoxLayout(frame);
+    on = named(new QRadioButton(onText), onName, onText);
+    off = named(new QRadioButton(offText), offName, offText);
+    row->addWidget(on);
+    row->addWidget(off);
+    return frame;
+}
+
 void askLogin(QWidget* parent)
 {
     shell::state().login_target = shell::login_tool_code(shell::Tool::Monitor);
@@ -108,26 +121,16 @@ frmmonitor_op::frmmonitor_op(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
         grid->addWidget(chk_view[static_cast<size_t>(i)], i + 2, 1);
     }
     viewLayout->addWidget(Frame1);
-    auto* frame2 = named(new QGroupBox(QStringLiteral("Beep")), QStringLiteral("Frame2"), QStringLiteral("Beep"));
-    auto* beepLayout = new QHBoxLayout(frame2);
-    op_beep_on = named(new QRadioButton(QStringLiteral("Beep On")), QStringLiteral("op_beep_on"), QStringLiteral("Beep On"));
-    op_beep_off = named(new QRadioButton(QStringLiteral("Beep Off")), QStringLiteral("op_beep_off"), QStringLiteral("Beep Off"));
-    beepLayout->addWidget(op_beep_on);
-    beepLayout->addWidget(op_beep_off);
-    viewLayout->addWidget(frame2);
+    viewLayout->addWidget(onOffFrame(QStringLiteral("Frame2"), QStringLiteral("Beep"), op_beep_on, QStringLiteral("op_beep_on"),
+                                     QStringLiteral("Beep On"), op_beep_off, QStringLiteral("op_beep_off"), QStringLiteral("Beep Off")));
     viewLayout->addStretch();
     SSTab->addTab(view, QStringLiteral(" View "));
 
     // Trace & Session
     auto* trace = new QWidget;
     auto* traceLayout = new QVBoxLayout(trace);
-    auto* frmTrace = named(new QGroupBox(QStringLiteral("Trace")), QStringLiteral("frm_trace"), QStringLiteral("Trace"));
-    auto* onOff = new QHBoxLayout(frmTrace);
-    op_t_on = named(new QRadioButton(QStringLiteral("Trace On")), QStringLiteral("op_t_on"), QStringLiteral("Trace On"));
-    op_t_off = named(new QRadioButton(QStringLiteral("Trace Off")), QStringLiteral("op_t_off"), QStringLiteral("Trace Off"));
-    onOff->addWidget(op_t_on);
-    onOff->addWidget(op_t_off);
-    traceLayout->addWidget(frmTrace);
+    traceLayout->addWidget(onOffFrame(QStringLiteral("frm_trace"), QStringLiteral("Trace"), op_t_on, QStringLiteral("op_t_on"),
+                                      QStringLiteral("Trace On"), op_t_off, QStringLiteral("op_t_off"), QStringLiteral("Trace Off")));
     frm_trace_level = named(new QGroupBox(QStringLiteral("Level")), QStringLiteral("frm_trace_level"), QStringLiteral("Level"));
     auto* levels = new QGridLayout(frm_trace_level);
     for (int i = 0; i < 4; ++i) {
@@ -170,13 +173,9 @@ frmmonitor_op::frmmonitor_op(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     auto* reportLayout = new QVBoxLayout(report);
     Label20 = named(new QLabel(kWarning), QStringLiteral("Label20"), kWarning);
     reportLayout->addWidget(Label20);
-    Report = named(new QGroupBox(QStringLiteral("Report")), QStringLiteral("Report"), QStringLiteral("Report"));
-    auto* rep = new QHBoxLayout(Report);
-    op_r_on = named(new QRadioButton(QStringLiteral("Report On")), QStringLiteral("op_r_on"), QStringLiteral("Report On"));
-    op_r_off = named(new QRadioButton(QStringLiteral("Report Off")), QStringLiteral("op_r_off"), QStringLiteral("Report Off"));
+    Report = onOffFrame(QStringLiteral("Report"), QStringLiteral("Report"), op_r_on, QStringLiteral("op_r_on"), QStringLiteral("Report On"),
+                        op_r_off, QStringLiteral("op_r_off"), QStringLiteral("Report Off"));
     op_r_off->setChecked(true);
-    rep->addWidget(op_r_on);
-    rep->addWidget(op_r_off);
     reportLayout->addWidget(Report);
     auto* dirRow = new QHBoxLayout;
     auto* dirCaption = new QLabel(QStringLiteral("Directory Report"));
