@@ -1,5 +1,7 @@
 #include "storage/frmindex.h"
 
+#include "storage/window_parts.h"
+
 #include <optional>
 
 #include <QApplication>
@@ -39,11 +41,6 @@ const char* const kAccountStatus = "account_status";
 
 enum Image { UserImage = 1, IndexImage = 2 };
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 QString readSetting() { return settings().read(QLatin1String(kSection), QLatin1String(kAccountStatus)); }
 void saveSetting(const QString& v) { settings().save(QLatin1String(kSection), QLatin1String(kAccountStatus), v); }
 
@@ -62,16 +59,6 @@ QLabel* figure(QWidget* parent, const char* name, QLabel* caption, int left, int
     l->setAccessibleName(caption->text().simplified());
     caption->setBuddy(l);
     if (right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QLabel* block(QWidget* parent, const char* name, const QColor& colour, int left, int top, int width, int height)
-{
-    QLabel* l = label(parent, name, QString(), left, top, width, height);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, colour);
-    l->setPalette(p);
     return l;
 }
 

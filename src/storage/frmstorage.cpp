@@ -1,5 +1,7 @@
 #include "storage/frmstorage.h"
 
+#include "storage/window_parts.h"
+
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,11 +31,6 @@ struct Branch {
 };
 const Branch kBranches[] = {{"Tablespaces", u'a'}, {"Datafiles", u'b'}, {"Controlfiles", u'c'}, {"Redo Logfile", u'd'}, {"Rollback segs", u'e'}};
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top)
 {
     auto* l = new QLabel(text, parent);
@@ -50,19 +47,6 @@ QLabel* value(QWidget* parent, const char* name, QLabel* caption, int left, int 
     QLabel* l = label(parent, name, QString(), left, top);
     l->setAccessibleName(caption->text().simplified());
     caption->setBuddy(l);
-    return l;
-}
-
-QLabel* block(QWidget* parent, const char* name, const QColor& colour, int left, int top, int width, int height)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(QLatin1String(name));
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, colour);
-    l->setPalette(p);
-    place(l, left, top, width, height);
     return l;
 }
 
