@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include "common/db/error.h"
 #include "sim/catalog.h"
 #include "sim/dialect_emit.h"
@@ -258,6 +260,31 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
                         event, quotedName(table), statements.join(QStringLiteral("; ")));
     }
     return out;
+}
+
+void restoreTriggerCode(Connection& c)
+{
+    if (!c.catalog) return;
+    const auto rows = c.catalog->query(QStringLiteral("SELECT TRIGGER_NAME, TABLE_OWNER, SOURCE FROM SYS.TRIGGERS WHERE OWNER = ?"), {c.user});
+    for (const QStringList& row : rows) {
+        try {
+            const Translation tr = translate(row.value(2), Context(c.user));
+            if (tr.kind != StatementKind::Catalog) continue;
+            const QStringList code = triggerCode(c, tr.catalog, c.user, row.value(1));
+            const QString database = c.databaseOf(row.value(1));
+            bool present = false;
+            for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+                present = present || !c.catalog->query(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' AND name = ?")
+                                                           .arg(quotedName(database)),
+                                                       {QStringLiteral("ORA$%1$%2$%3").arg(c.user, row.value(0), QLatin1String(event))})
+                                         .empty();
+            if (present) continue;
+            const Unguarded unguarded(c);
+            for (const QString& sql : code) sqlite3_exec(c.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        } catch (const DbError&) {
+            // kept as it was stored: a body this instance cannot run stays without effect
+        }
+    }
 }
 
 }  // namespace sirol::sim

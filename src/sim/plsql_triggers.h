@@ -17,4 +17,8 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
 // The statements that remove the SQLite triggers of OWNER.NAME.
 QStringList dropTriggerCode(Connection& c, const QString& owner, const QString& name);
 
+// Gives the login's triggers stored by an earlier version, which kept no
+// SQLite triggers, the ones that make them fire.
+void restoreTriggerCode(Connection& c);
+
 }  // namespace sirol::sim

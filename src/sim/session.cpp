@@ -21,6 +21,7 @@
 #include "sim/perf_views.h"
 #include "sim/plsql.h"
 #include "sim/plsql_stored.h"
+#include "sim/plsql_triggers.h"
 #include "sim/session_statements.h"
 #include "sim/statement_cache.h"
 #include "sim/savepoint.h"
@@ -144,6 +145,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.catalog->registerTables(c.db);
     loadRights(c);
     registerStoredFunctions(c);
+    restoreTriggerCode(c);
     std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
     for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
         const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });

@@ -1,5 +1,9 @@
 // What a DBA types on a fresh demo instance, answered as Oracle answers it
 // for the standard SCOTT rows: one case per rule, grouped by concern.
+#include <sqlite3.h>
+
+#include <QFile>
+
 #include "sim_fixture.h"
 
 namespace sirol::test {
@@ -237,6 +241,23 @@ TEST_F(SimOracleSemantics, QuotedIdentifiersAreExactNames)
         {"select \"code\" from \"Mixed\"", "ORA-00904: \"code\": invalid identifier"},
         {"select ename \"ename\" from emp where empno = 7839 order by \"ename\"", "KING"},
         {"select \"ENAME\" from emp where \"EMPNO\" = 7839", "KING"},
+    });
+}
+
+TEST_F(SimOracleSemantics, TriggersOfAnEarlierInstanceFireAgain)
+{
+    logon();  // creates and seeds the instance
+    // an instance of an earlier version kept the trigger in its dictionary only
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + QStringLiteral("/SCOTT.db")).constData(), &db), SQLITE_OK);
+    for (const char* event : {"INSERT", "UPDATE"})
+        EXPECT_EQ(sqlite3_exec(db, QStringLiteral("DROP TRIGGER \"ORA$SCOTT$EMP_BIU$%1\"").arg(QLatin1String(event)).toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    sqlite3_close(db);
+    check({
+        {"insert into emp (empno, ename, deptno) values (8002, 'newcomer', 10)", ""},
+        {"select ename from emp where empno = 8002", "NEWCOMER"},
     });
 }
 
