@@ -1,7 +1,9 @@
 // The two table formats through the windows: written from the backup window,
 // run or loaded back by the recovery window, driven by clicks.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,6 +113,24 @@ TEST_F(FormatWindows, SamWrittenAndLoadedBackWithTheFormsDefaults)
     click(r->cmd_start);
     EXPECT_EQ(messages_->texts(), QStringList{" 컬럼명을 하나이상 선택해야합니다."});
     EXPECT_TRUE(r->txt_log->toPlainText().isEmpty());
+}
+
+TEST_F(FormatWindows, AFailingWriterShowsTheServersWordsAndWritesNoFile)
+{
+    openSession(shell::Tool::Backup);
+    auto* b = open<backup::frmbackup>();
+    click(b->op_choice_sql);
+    clickItem(b->lst_sql_table, "EMP");
+    QTest::keyClicks(b->txt_sql_where, "NOPE = 1");
+    const QString file = folder_.file("bad.sql");
+    files_->answers = {file};
+    click(b->cmd_exp_file);
+    click(b->cmd_start);
+    ASSERT_EQ(messages_->texts().size(), 1);
+    EXPECT_TRUE(messages_->texts().front().startsWith("ORA-00904: ")) << messages_->texts().front().toStdString();
+    EXPECT_TRUE(b->txt_log->toPlainText().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is back to normal";
 }
 
 }  // namespace

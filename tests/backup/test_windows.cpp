@@ -186,5 +186,24 @@ TEST_F(RecoveryWindow, GridsGrowShrinkAndTakeTypedCells)
     EXPECT_FALSE(files_->calls.back().save);
 }
 
+TEST(EditGridLimit, PlusStopsAtTheCountersLimit)
+{
+    QWidget frame;
+    auto* grid = new QTableWidget(&frame);
+    auto* editor = new QLineEdit(&frame);
+    auto* plus = new QPushButton("+", &frame);
+    auto* minus = new QPushButton("-", &frame);
+    backup::EditGrid g(grid, editor, plus, minus, {});
+    g.setSwitchedOn(true);
+    grid->setUpdatesEnabled(false);
+    while (plus->isEnabled()) g.add();
+    EXPECT_EQ(g.counter(), backup::EditGrid::kCounterLimit);
+    EXPECT_EQ(grid->rowCount(), backup::EditGrid::kCounterLimit - 1);
+    g.add();
+    EXPECT_EQ(g.counter(), backup::EditGrid::kCounterLimit);
+    g.remove();
+    EXPECT_TRUE(plus->isEnabled());
+}
+
 }  // namespace
 }  // namespace sirol::test
