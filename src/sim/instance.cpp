@@ -209,6 +209,7 @@ void Instance::create()
         QStringList added;
         for (const QString& statement : splitScript(u.sql))
             if (!before.contains(statement)) added << seedAmendment(statement);
+        added << seedUpgradeStatements(u.name);
         if (!added.isEmpty()) work.emplace_back(&u, added);
     }
     for (const auto& [u, statements] : work) {

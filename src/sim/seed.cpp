@@ -175,6 +175,14 @@ QString seedAmendment(const QString& statement)
     return statement;
 }
 
+QStringList seedUpgradeStatements(const QString& user)
+{
+    // EMP is built again by its new foreign key; the others by a change that keeps them as they are
+    if (user != u"SCOTT") return {};
+    return {QStringLiteral("ALTER TABLE DEPT MODIFY (DNAME VARCHAR2(14))"), QStringLiteral("ALTER TABLE BONUS MODIFY (ENAME VARCHAR2(10))"),
+            QStringLiteral("ALTER TABLE SALGRADE MODIFY (GRADE NUMBER)")};
+}
+
 QString withPasswordsOf(const QString& text, const Seed& seed)
 {
     static const QRegularExpression section(QStringLiteral("^\\[\\s*user\\s+(\\S+)\\s*\\]\\s*$"), QRegularExpression::CaseInsensitiveOption);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 // The seed file of a demo instance: its service name and its users, each
 // with password, DBA right and the SQL that builds the user's schema.
@@ -33,6 +34,10 @@ std::vector<QString> earlierDefaultSeedTexts();
 // the current default's that it lacks: the statement, or what gives an
 // existing schema the same (an ALTER for a changed CREATE).
 QString seedAmendment(const QString& statement);
+// What an instance seeded by an earlier default runs for a user after the
+// statements added since: its seeded tables built again in the form that
+// keeps their keys and their types' limits.
+QStringList seedUpgradeStatements(const QString& user);
 // The text with each user's password as the seed gives it to that user.
 QString withPasswordsOf(const QString& text, const Seed& seed);
 

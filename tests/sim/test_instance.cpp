@@ -109,6 +109,10 @@ TEST_F(SimInstance, FolderOfAnEarlierDefaultSeedGetsTheNewObjectsAndKeepsItsPass
     EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
     EXPECT_EQ(errorOf(*s, QStringLiteral("delete from dept where deptno = 10")),
               QStringLiteral("ORA-02292: integrity constraint (SCOTT.FK_DEPTNO) violated - child record found"));
+    EXPECT_EQ(errorOf(*s, QStringLiteral("insert into dept values (null, 'X', 'Y')")),
+              QStringLiteral("ORA-01400: cannot insert NULL into (\"SCOTT\".\"DEPT\".\"DEPTNO\")"));
+    EXPECT_EQ(errorOf(*s, QStringLiteral("insert into salgrade values (6, 1, 'x')")), QStringLiteral("ORA-01722: invalid number"));
+    EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from dept")), QStringLiteral("4"));
 }
 
 TEST_F(SimInstance, LostOrEmptyDictionaryNeverCostsASchema)
