@@ -24,6 +24,7 @@
 #include "support/doubles.h"
 #include "support/driver_test.h"
 #include "support/temp_dir.h"
+#include "window_fixture.h"
 
 using namespace sirol;
 using sirol::storage::frmindex;
@@ -46,16 +47,8 @@ protected:
 
     frmindex* open(const QString& user = QStringLiteral("SYSTEM"), const QString& password = QStringLiteral("manager"))
     {
-        auto& s = shell::state().session(shell::Tool::Index);
-        s.conn = std::make_unique<db::Connection>(driver_);
-        s.conn->open(QStringLiteral("DEMO"), user, password);
-        s.rs = std::make_unique<db::Recordset>();
         shell::state().index_user = user;
-        w_ = new frmindex;
-        w_->resize(1400, 900);
-        w_->load();
-        w_->show();
-        w_->activate();
+        w_ = test::openToolWindow<frmindex>(shell::Tool::Index, driver_, user, password);
         return w_;
     }
 
@@ -76,27 +69,16 @@ protected:
     QStringList children(const QString& user)
     {
         QStringList out;
-        for (int i = 0; i < w_->TreeView->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* r = w_->TreeView->topLevelItem(i);
-            if (r->text(0) != user) continue;
-            for (int k = 0; k < r->childCount(); ++k) out << r->child(k)->text(0);
-        }
+        QTreeWidgetItem* r = test::treeNode(w_->TreeView, user);
+        for (int k = 0; r && k < r->childCount(); ++k) out << r->child(k)->text(0);
         return out;
     }
 
     void clickNode(const QString& user, const QString& index)
     {
-        QTreeWidgetItem* node = nullptr;
-        for (int i = 0; i < w_->TreeView->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* r = w_->TreeView->topLevelItem(i);
-            if (r->text(0) != user) continue;
-            for (int k = 0; k < r->childCount(); ++k)
-                if (r->child(k)->text(0) == index) node = r->child(k);
-        }
+        QTreeWidgetItem* node = test::treeNode(w_->TreeView, user, index);
         ASSERT_NE(node, nullptr) << index.toStdString();
-        w_->TreeView->scrollToItem(node);
-        QApplication::processEvents();
-        QTest::mouseClick(w_->TreeView->viewport(), Qt::LeftButton, {}, w_->TreeView->visualItemRect(node).center());
+        test::clickTreeNode(w_->TreeView, node);
     }
 
     QString im(int r, int c) { return w_->msh_im->item(r, c) ? w_->msh_im->item(r, c)->text() : QString(); }

@@ -20,6 +20,7 @@
 #include "support/driver_test.h"
 #include "support/scripted_driver.h"
 #include "support/temp_dir.h"
+#include "window_fixture.h"
 
 using namespace sirol;
 using sirol::storage::frmstorage;
@@ -42,15 +43,7 @@ protected:
     frmstorage* open(std::shared_ptr<db::Driver> driver, const QString& user = QStringLiteral("SYSTEM"),
                      const QString& password = QStringLiteral("manager"))
     {
-        auto& s = shell::state().session(shell::Tool::Storage);
-        s.conn = std::make_unique<db::Connection>(std::move(driver));
-        s.conn->open(QStringLiteral("DEMO"), user, password);
-        s.rs = std::make_unique<db::Recordset>();
-        w_ = new frmstorage;
-        w_->resize(1400, 900);
-        w_->load();
-        w_->show();
-        w_->activate();
+        w_ = test::openToolWindow<frmstorage>(shell::Tool::Storage, std::move(driver), user, password);
         return w_;
     }
     frmstorage* openDemo(const QString& user = QStringLiteral("SYSTEM"), const QString& password = QStringLiteral("manager"))
@@ -58,24 +51,12 @@ protected:
         return open(test::demoDriver(folder_.file(QStringLiteral("demo"))), user, password);
     }
 
-    QTreeWidgetItem* node(const QString& root, const QString& child = QString())
-    {
-        for (int i = 0; i < w_->TreeView->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* r = w_->TreeView->topLevelItem(i);
-            if (r->text(0) != root) continue;
-            if (child.isEmpty()) return r;
-            for (int k = 0; k < r->childCount(); ++k)
-                if (r->child(k)->text(0) == child) return r->child(k);
-        }
-        return nullptr;
-    }
+    QTreeWidgetItem* node(const QString& root, const QString& child = QString()) { return test::treeNode(w_->TreeView, root, child); }
     void click(const QString& root, const QString& child = QString())
     {
         QTreeWidgetItem* n = node(root, child);
         ASSERT_NE(n, nullptr) << (root + u'\\' + child).toStdString();
-        w_->TreeView->scrollToItem(n);
-        QApplication::processEvents();
-        QTest::mouseClick(w_->TreeView->viewport(), Qt::LeftButton, {}, w_->TreeView->visualItemRect(n).center());
+        test::clickTreeNode(w_->TreeView, n);
     }
     QStringList children(const QString& root)
     {
