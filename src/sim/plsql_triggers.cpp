@@ -246,6 +246,16 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
     }
     if (body == 0) throw compileError(1, 1, QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following:\n\n   begin declare"));
     const QString database = c.databaseOf(tableOwner);
+    // UPDATE OF columns: the trigger fires only when one of them is set
+    QStringList updateOf;
+    for (size_t i = 0; i + 2 < t.size() && i < body; ++i) {
+        if (!(t[i].kind == TokenKind::Word && t[i].text == u"UPDATE" && t[i + 1].kind == TokenKind::Word && t[i + 1].text == u"OF")) continue;
+        for (size_t k = i + 2; k < body; ++k) {
+            if (t[k].kind == TokenKind::Word && (t[k].text == u"ON" || t[k].text == u"OR")) break;
+            if (t[k].kind == TokenKind::Word || t[k].kind == TokenKind::Quoted) updateOf << quotedName(unquoted(t[k]));
+        }
+        break;
+    }
     QStringList out;
     for (const QString& event : st.options.value(QStringLiteral("EVENT")).split(QStringLiteral(" OR "), Qt::SkipEmptyParts)) {
         TriggerCompiler compiler(c, st.source, event, timing == u"BEFORE", table);
@@ -255,9 +265,10 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
         // SQLite fires per row only: a statement trigger with work to do is not one it can keep
         if (!row) throw compileError(1, 1, QStringLiteral("PLS-00999: implementation restriction (may be temporary) statement trigger with a body"));
         const bool after = timing == u"AFTER" || compiler.assigns();  // :NEW assignments are written once the row stands
+        const QString fires = event == u"UPDATE" && !updateOf.isEmpty() ? QStringLiteral("UPDATE OF ") + updateOf.join(QStringLiteral(", ")) : event;
         out << QStringLiteral("CREATE TRIGGER %1.%2 %3 %4 ON %5 FOR EACH ROW BEGIN %6; END")
                    .arg(quotedName(database), sqliteTriggerName(owner, st.name, event), after ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
-                        event, quotedName(table), statements.join(QStringLiteral("; ")));
+                        fires, quotedName(table), statements.join(QStringLiteral("; ")));
     }
     return out;
 }

@@ -222,6 +222,11 @@ TEST_F(SimOracleSemantics, SeededAndUserProgramUnitsRun)
          "  if :new.sal > 10000 then\n    raise_application_error(-20001, 'salary too high');\n  end if;\nend;",
          ""},
         {"update emp set sal = 20000 where empno = 7369", "ORA-20001: salary too high"},
+        {"create or replace trigger emp_sal_check before update of comm on emp for each row\nbegin\n"
+         "  raise_application_error(-20002, 'no commission changes');\nend;",
+         ""},
+        {"update emp set sal = 20000 where empno = 7369", ""},
+        {"update emp set comm = 1 where empno = 7369", "ORA-20002: no commission changes"},
         {"drop trigger emp_sal_check", ""},
         {"update emp set sal = 20000 where empno = 7369", ""},
         // what the instance could not run is never stored
