@@ -5,6 +5,7 @@
 // The two run alternately; the medians, their ratio and the cost per row
 // are printed for 10,000, 100,000 and 1,000,000 rows.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include "common/db/session.h"
@@ -84,6 +86,13 @@ double timeSqlite(const QByteArray& file, const QByteArray& query)
         std::exit(1);
     }
     return ms;
+}
+
+// Bytes the heap holds in use now.
+double heapMiB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 struct Size {
@@ -181,5 +190,54 @@ int main(int argc, char** argv)
         }
     }
     shell::reset_state();
+
+    // Memory of one 100,000-row fill, over ten refills and after closing,
+    // against a QStandardItemModel holding the same texts.
+    const QString query = oracleQuery(QStringLiteral("F100K"));
+    const double before = heapMiB();
+    double firstFill = 0, most = 0, lastFill = 0;
+    shell::state().session(shell::Tool::Plan).conn = connect();
+    shell::state().session(shell::Tool::Plan).rs = std::make_unique<db::Recordset>();
+    {
+        sqltool::frmplan w;
+        w.resize(1200, 800);
+        w.load();
+        w.show();
+        w.findChild<QLineEdit*>(QStringLiteral("txt_limit"))->setText(QStringLiteral("100000"));
+        w.findChild<QPlainTextEdit*>(QStringLiteral("richtxt_0"))->setPlainText(query);
+        for (int fill = 0; fill <= 10; ++fill) {
+            w.cmddata_Click();
+            QApplication::processEvents();
+            const double now = heapMiB() - before;
+            if (fill == 0) firstFill = now;
+            most = std::max(most, now);
+            lastFill = now;
+        }
+    }
+    shell::reset_state();
+    QApplication::processEvents();
+    const double afterClose = heapMiB() - before;
+    double standard = 0;
+    {
+        auto conn = connect();
+        const double start = heapMiB();
+        QStandardItemModel model;
+        db::Recordset rs;
+        rs.open(query, *conn);
+        const int n = rs.fieldCount();
+        model.setColumnCount(n);
+        for (int r = 0; !rs.eof(); ++r, rs.moveNext()) {
+            QList<QStandardItem*> row;
+            for (int i = 0; i < n; ++i) row << new QStandardItem(rs.value(i).toString());
+            model.appendRow(row);
+        }
+        rs.close();
+        standard = heapMiB() - start;
+    }
+    std::printf("\nmemory of one 100,000-row fill (heap in use; baseline: a QStandardItemModel of the same texts)\n");
+    std::printf("  first fill %.1f MiB, most over ten refills %.1f MiB, after the last %.1f MiB, after closing %.1f MiB\n",
+                firstFill, most, lastFill, afterClose);
+    std::printf("  QStandardItemModel %.1f MiB; ratio %.2f (bound 70 MiB)\n", standard, most / standard);
+    if (most > 70.0) exitCode = 3;
     return exitCode;
 }

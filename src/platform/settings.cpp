@@ -61,7 +61,12 @@ public:
 
     void save(const QString& section, const QString& key, const QString& value) override
     {
-        s_->setValue(path(section, key), value);
+        // A value already in the file as it is needs no write of it (sync
+        // first reads what another program may have written meanwhile).
+        const QString name = path(section, key);
+        s_->sync();
+        if (const QVariant had = s_->value(name); had.typeId() == QMetaType::QString && had.toString() == value) return;
+        s_->setValue(name, value);
         s_->sync();
     }
 

@@ -37,7 +37,11 @@ QString ResultGrid::text(int row, int col) const
     if (row < 0 || row > dataRows_ || col < 0 || col > n_) return {};
     if (row == 0) return col == 0 ? QString() : names_.value(col - 1);
     if (col == 0) return row <= numbered_ ? QString::number(row) : QString();
-    return cells_[static_cast<size_t>(row - 1) * static_cast<size_t>(n_) + static_cast<size_t>(col - 1)];
+    const size_t k = static_cast<size_t>(row - 1) * static_cast<size_t>(n_) + static_cast<size_t>(col - 1);
+    if (k >= ends_.size()) return {};
+    const size_t begin = k == 0 ? 0 : ends_[k - 1];
+    if (ends_[k] == begin) return {};
+    return QString(reinterpret_cast<const QChar*>(chars_.data() + begin), static_cast<qsizetype>(ends_[k] - begin));
 }
 
 void ResultGrid::resetEmpty()
@@ -47,13 +51,13 @@ void ResultGrid::resetEmpty()
     dataRows_ = 1;
     numbered_ = 0;
     names_ = QStringList{QString()};
-    cells_.assign(1, QString());
+    chars_.clear();
+    ends_.clear();
     widths_.assign(2, 0);
 }
 
 void ResultGrid::addRow()
 {
-    cells_.resize(cells_.size() + static_cast<size_t>(n_));
     ++dataRows_;
 }
 
@@ -65,7 +69,8 @@ void ResultGrid::fill(db::Recordset& rs, const std::function<int()>& rowLimit)
     dataRows_ = 1;
     numbered_ = 0;
     names_.clear();
-    cells_.assign(static_cast<size_t>(n), QString());
+    chars_.clear();
+    ends_.clear();
     widths_.assign(static_cast<size_t>(n) + 1, 0);
     widths_[0] = kNumberColumnWidth;
     for (int i = 0; i < n; ++i) {
@@ -76,8 +81,11 @@ void ResultGrid::fill(db::Recordset& rs, const std::function<int()>& rowLimit)
     int r = 1;
     if (limit != 0) {
         while (!rs.eof()) {
-            const size_t base = static_cast<size_t>(r - 1) * static_cast<size_t>(n);
-            for (int i = 0; i < n; ++i) cells_[base + static_cast<size_t>(i)] = rs.value(i).toString();
+            for (int i = 0; i < n; ++i) {
+                const QString cell = rs.value(i).toString();
+                chars_.insert(chars_.end(), cell.utf16(), cell.utf16() + cell.size());
+                ends_.push_back(chars_.size());
+            }
             numbered_ = r;
             addRow();
             ++r;
@@ -87,7 +95,6 @@ void ResultGrid::fill(db::Recordset& rs, const std::function<int()>& rowLimit)
     }
     // The spare row goes; with no record only the header remains.
     --dataRows_;
-    cells_.resize(static_cast<size_t>(dataRows_) * static_cast<size_t>(n));
 }
 
 QList<QStringList> ResultGrid::dataRows() const

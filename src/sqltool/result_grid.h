@@ -13,7 +13,8 @@ class Recordset;
 namespace sirol::sqltool {
 
 // The result grid of one editor tab, stored compactly: one buffer of cell
-// texts, row after row. Seen as a grid with a header row 0 (the field
+// texts, row after row, with where each cell ends (cells not yet read are
+// empty). Seen as a grid with a header row 0 (the field
 // names) and a number column 0 (the record numbers); the view shows those
 // two as its headers and the rest as cells.
 class ResultGrid : public QAbstractTableModel {
@@ -54,7 +55,8 @@ private:
     int dataRows_ = 1;  // rows below the header
     int numbered_ = 0;  // rows 1 … numbered_ carry their record number
     QStringList names_;
-    std::vector<QString> cells_;
+    std::vector<char16_t> chars_;  // the cells' texts, one after another
+    std::vector<size_t> ends_;     // where each cell read so far ends in chars_
     std::vector<int> widths_;
 };
 

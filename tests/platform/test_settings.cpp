@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -103,6 +105,39 @@ TEST(Settings, DefaultStoreIsSirolIniAndDoublesReplaceIt)
     }
     EXPECT_EQ(settings().read(QStringLiteral("Settings"), QStringLiteral("MainWidth")), QStringLiteral("9000"));
     setSettingsStore(nullptr);
+}
+
+}  // namespace
+}  // namespace sirol
+
+namespace sirol {
+namespace {
+
+// Saving a value the file already holds leaves the file alone (the file is
+// replaced whole on every write, so its inode tells); a value that another
+// program changed meanwhile is written again.
+TEST(IniSettingsFile, SavingTheSameValueLeavesTheFileAloneButNotAnotherProgramsChange)
+{
+    test::TempFolder dir;
+    const QString file = dir.file(QStringLiteral("sirol.ini"));
+    auto inode = [&file] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto ours = makeIniSettings(file);
+    ours->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("1200"));
+    const ino_t first = inode();
+    ours->save(QStringLiteral("Settings"), QStringLiteral("MainTop"), QStringLiteral("600"));
+    const ino_t second = inode();
+    EXPECT_NE(second, first);  // a new value is a new file
+    ours->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("1200"));
+    ours->save(QStringLiteral("Settings"), QStringLiteral("MainTop"), QStringLiteral("600"));
+    EXPECT_EQ(inode(), second);
+
+    const auto theirs = makeIniSettings(file);
+    theirs->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("300"));
+    ours->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("1200"));
+    EXPECT_EQ(makeIniSettings(file)->read(QStringLiteral("Settings"), QStringLiteral("MainLeft")), QStringLiteral("1200"));
 }
 
 }  // namespace
