@@ -180,6 +180,8 @@ ProcedureHandler storedProcedure(Connection& c, const QString& name)
     const QString owner = parts.size() > 1 ? parts.front() : c.user;
     const QString unit = parts.back();
     if (parts.size() > 2 || !sourceOf(c, owner, unit, "PROCEDURE")) return {};
+    // another user's procedure is there for the login only with EXECUTE on it
+    if (owner != c.user && !c.rights.may(owner, unit, QStringLiteral("EXECUTE"))) return {};
     Connection* conn = &c;
     return [conn, owner, unit](ProcedureContext& session, std::vector<BoundParam>& args) {
         const std::optional<QString> source = sourceOf(*conn, owner, unit, "PROCEDURE");

@@ -76,6 +76,8 @@ TEST_F(SimRights, AnotherUsersObjectsOnlyThroughGrants)
         {'Y', "grant select on nosuch to scott", "ORA-00942: table or view does not exist"},
         {'Y', "grant select on audit_log to nobody", "ORA-01917: user or role 'NOBODY' does not exist"},
         {'Y', "grant select on audit_log to system", "ORA-01749: you may not GRANT/REVOKE privileges to/from yourself"},
+        {'G', "begin scott.raise_salary(7369, 10); end;",
+         "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'SCOTT.RAISE_SALARY' must be declared\nORA-06550: line 1, column 7:\nPL/SQL: Statement ignored"},
         {'S', "grant select on emp to guest", "no error"},
         {'G', "select count(*) from scott.emp", "14"},
         {'G', "select count(*) from scott.dept", "ORA-00942: table or view does not exist"},
