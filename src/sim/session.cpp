@@ -108,6 +108,8 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     // "SMITH" is a name, never a text, as in Oracle
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // LIKE tells upper from lower case, as Oracle's does
+    sqlite3_exec(c.db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(c.db, 5000);
     limitSizes(c.db);
 

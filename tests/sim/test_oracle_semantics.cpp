@@ -68,6 +68,7 @@ TEST_F(SimOracleSemantics, TextsMeetNumbersAndDatesAsOracleConvertsThem)
         {"select ename from emp e where trunc(hiredate) = '17-DEC-80' or '23-JAN-82' = trunc(e.hiredate, 'DD')", "SMITH ; MILLER"},
         {"select count(*) from emp where sysdate > '01-JAN-00' and add_months(hiredate, 12) < '01-JAN-82'", "1"},
         {"select count(*) from emp where ename = 10", "ORA-01722: invalid number"},
+        {"select count(*) from emp where ename like 's%' or ename like 'S_I%'", "1"},
         {"select nls_initcap('ijsland', 'NLS_SORT=XDutch') || ' ' || nls_initcap('the soap') from dual", "IJsland The Soap"},
     });
 }
