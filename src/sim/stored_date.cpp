@@ -1,7 +1,11 @@
 // Dates as the demo instance stores them, read and written by hand.
 #include "sim/stored_date.h"
 
+#include "common/db/digits.h"
+
 namespace sirol::sim {
+
+using db::putDigits;
 
 namespace {
 
@@ -14,24 +18,6 @@ int digits(const unsigned char* s, int at, int n)
         v = v * 10 + (s[i] - '0');
     }
     return v;
-}
-
-// Writes n as at least `width` digits; returns the new end.
-char* putDigits(char* out, int n, int width)
-{
-    if (n < 0) {
-        *out++ = '-';
-        n = -n;
-    }
-    char buf[12];
-    int len = 0;
-    do {
-        buf[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    for (int i = len; i < width; ++i) *out++ = '0';
-    while (len > 0) *out++ = buf[--len];
-    return out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "common/db/value.h"
 
+#include "common/db/digits.h"
+
 #include <cmath>
 
 namespace sirol::db {
@@ -64,28 +66,6 @@ Value Value::date(QDate day, QTime time)
     return v;
 }
 
-namespace {
-
-// Writes n as at least `width` digits (years past 9999 keep every digit)
-// and returns the new end.
-char16_t* putDigits(char16_t* out, int n, int width)
-{
-    if (n < 0) {
-        *out++ = u'-';
-        n = -n;
-    }
-    char16_t buf[12];
-    int len = 0;
-    do {
-        buf[len++] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    for (int i = len; i < width; ++i) *out++ = u'0';
-    while (len > 0) *out++ = buf[--len];
-    return out;
-}
-
-}  // namespace
 
 QString Value::toString() const
 {
