@@ -1,6 +1,8 @@
 // The shared state and the lookups of the tool table.
 #include "shell/shared_state.h"
 
+#include "common/db/error.h"
+
 namespace sirol::shell {
 
 const ToolInfo& tool_info(Tool t)
@@ -37,6 +39,12 @@ SharedState& state()
 {
     static SharedState s;
     return s;
+}
+
+db::Connection& Session::connection()
+{
+    if (!conn) throw db::DbError(QStringLiteral("The connection is not open."));
+    return *conn;
 }
 
 void reset_state()

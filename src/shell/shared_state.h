@@ -60,6 +60,9 @@ std::optional<Tool> tool_from_window_code(int code);
 struct Session {
     std::unique_ptr<db::Connection> conn;
     std::unique_ptr<db::Recordset> rs;
+
+    // The connection; throws DbError while there is none.
+    db::Connection& connection();
 };
 
 // One tool's entries. not_open is true exactly while no window of the tool

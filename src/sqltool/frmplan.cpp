@@ -44,12 +44,7 @@ namespace {
 
 const QString kResultCaption = QStringLiteral("Result Data [ Time ]");
 
-db::Connection& plan_conn()
-{
-    auto& c = shell::state().session(shell::Tool::Plan).conn;
-    if (!c) throw db::DbError(QStringLiteral("The connection is not open."));
-    return *c;
-}
+db::Connection& plan_conn() { return shell::state().session(shell::Tool::Plan).connection(); }
 
 db::Recordset& plan_rs()
 {

@@ -249,12 +249,7 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
 
 frmindex::~frmindex() = default;
 
-db::Connection& frmindex::conn()
-{
-    auto& c = shell::state().session(shell::Tool::Index).conn;
-    if (!c) throw db::DbError(QStringLiteral("The connection is not open."));
-    return *c;
-}
+db::Connection& frmindex::conn() { return shell::state().session(shell::Tool::Index).connection(); }
 
 void frmindex::Form_Load()
 {

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "common/db/error.h"
 #include "common/db/session.h"
 #include "common/error.h"
 #include "common/formats.h"
@@ -258,12 +257,7 @@ frmstorage::~frmstorage() = default;
 
 QWidget* frmstorage::tab(int index) { return SSTab->widget(index); }
 
-db::Connection& frmstorage::conn()
-{
-    auto& c = shell::state().session(shell::Tool::Storage).conn;
-    if (!c) throw db::DbError(QStringLiteral("The connection is not open."));
-    return *c;
-}
+db::Connection& frmstorage::conn() { return shell::state().session(shell::Tool::Storage).connection(); }
 
 void frmstorage::Form_Load()
 {
