@@ -107,11 +107,7 @@ void setCell(QTableWidget* g, int row, int col, const QString& text, const QColo
 
 QRadioButton* option(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
 {
-    auto* b = new QRadioButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(text);
-    place(b, left, top, width, height);
-    return b;
+    return captioned<QRadioButton>(parent, name, text, left, top, width, height);
 }
 
 QFrame* rule(QWidget* parent, const char* name, int left, int top, int width)
@@ -136,10 +132,7 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
     Label2->adjustSize();
     op_account_open = option(this, "op_account_open", QStringLiteral("open"), 2160, 120, 735, 225);
     op_account_all = option(this, "op_account_all", QStringLiteral("all"), 3000, 120, 495, 225);
-    cmd_refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    cmd_refresh->setObjectName(QStringLiteral("cmd_refresh"));
-    cmd_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    place(cmd_refresh, 3600, 80, 855, 300);
+    cmd_refresh = captioned<QPushButton>(this, "cmd_refresh", QStringLiteral("Refresh"), 3600, 80, 855, 300);
     connect(cmd_refresh, &QPushButton::clicked, this, [this] { cmd_refresh_Click(); });
 
     TreeView = new QTreeWidget(this);
@@ -155,25 +148,16 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
     tree_ = std::make_unique<KeyedTree>(
         TreeView, QList<QIcon>{style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)});
 
-    frm_im = new QGroupBox(QStringLiteral("INDEX INFORMATION"), this);
-    frm_im->setObjectName(QStringLiteral("frm_im"));
-    frm_im->setAccessibleName(QStringLiteral("INDEX INFORMATION"));
-    place(frm_im, 4560, 480, 5415, 1575);
+    frm_im = captioned<QGroupBox>(this, "frm_im", QStringLiteral("INDEX INFORMATION"), 4560, 480, 5415, 1575);
     msh_im = grid(frm_im, "msh_im", QStringLiteral("INDEX INFORMATION"));
     place(msh_im, 120, 240, 5175, 1260);
 
-    frm_tc = new QGroupBox(QStringLiteral("TABLE COLUMNS"), this);
-    frm_tc->setObjectName(QStringLiteral("frm_tc"));
-    frm_tc->setAccessibleName(QStringLiteral("TABLE COLUMNS"));
-    place(frm_tc, 4560, 2160, 5415, 1575);
+    frm_tc = captioned<QGroupBox>(this, "frm_tc", QStringLiteral("TABLE COLUMNS"), 4560, 2160, 5415, 1575);
     msh_tc = grid(frm_tc, "msh_tc", QStringLiteral("TABLE COLUMNS"));
     place(msh_tc, 120, 240, 5175, 1260);
 
-    frm_u = new QGroupBox(QStringLiteral("INDEX USAGE"), this);
-    frm_u->setObjectName(QStringLiteral("frm_u"));
-    frm_u->setAccessibleName(QStringLiteral("INDEX USAGE"));
+    frm_u = captioned<QGroupBox>(this, "frm_u", QStringLiteral("INDEX USAGE"), 4560, 3840, 9135, 2535);
     paint(frm_u, kGrey);
-    place(frm_u, 4560, 3840, 9135, 2535);
     lbl_blue = block(frm_u, "lbl_blue", Qt::blue, 120, 240, 1815, 615);
     lbl_brown = block(frm_u, "lbl_brown", kBarGrey, 1920, 240, 2175, 615);
     lbl_white = block(frm_u, "lbl_white", Qt::white, 4080, 240, 2295, 615);
@@ -200,11 +184,8 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
     lbl_wastage = figure(frm_u, "lbl_wastage", Label15, 7560, 2160, 735, 255, false);
     for (QLabel* l : {Label9, Label10, Label11, Label12, Label13, Label15}) l->adjustSize();
 
-    frm_tuning = new QGroupBox(QStringLiteral("INDEX TUNING"), this);
-    frm_tuning->setObjectName(QStringLiteral("frm_tuning"));
-    frm_tuning->setAccessibleName(QStringLiteral("INDEX TUNING"));
+    frm_tuning = captioned<QGroupBox>(this, "frm_tuning", QStringLiteral("INDEX TUNING"), 4560, 6480, 7935, kCollapsed);
     paint(frm_tuning, kGrey);
-    place(frm_tuning, 4560, 6480, 7935, kCollapsed);
     op_t_no = option(frm_tuning, "op_t_no", QStringLiteral("No"), 120, 240, 1095, 375);
     op_t_rebuild = option(frm_tuning, "op_t_rebuild", QStringLiteral("Rebuild"), 840, 240, 975, 375);
     op_t_coalesce = option(frm_tuning, "op_t_coalesce", QStringLiteral("Coalesce"), 1920, 240, 1215, 375);
@@ -222,18 +203,9 @@ frmindex::frmindex() : ToolWindow(shell::Tool::Index, QStringLiteral("Index Mana
     place(txt_tuning, 120, 720, 4215, 2055);
     rule(frm_tuning, "Line2", 4440, 720, 2400);
     label(frm_tuning, "Label14", QStringLiteral("Reload View"), 4440, 960, 2055, 255);
-    chk_imformation = new QCheckBox(QStringLiteral("INDEX  INFORMATION"), frm_tuning);
-    chk_imformation->setObjectName(QStringLiteral("chk_imformation"));
-    chk_imformation->setAccessibleName(QStringLiteral("INDEX  INFORMATION"));
-    place(chk_imformation, 4440, 1320, 2295, 255);
-    chk_usage = new QCheckBox(QStringLiteral("INDEX  USAGE"), frm_tuning);
-    chk_usage->setObjectName(QStringLiteral("chk_usage"));
-    chk_usage->setAccessibleName(QStringLiteral("INDEX  USAGE"));
-    place(chk_usage, 4440, 1680, 1695, 255);
-    cmd_tuning = new QPushButton(QStringLiteral("Run"), frm_tuning);
-    cmd_tuning->setObjectName(QStringLiteral("cmd_tuning"));
-    cmd_tuning->setAccessibleName(QStringLiteral("Run"));
-    place(cmd_tuning, 4440, 2040, 1575, 375);
+    chk_imformation = captioned<QCheckBox>(frm_tuning, "chk_imformation", QStringLiteral("INDEX  INFORMATION"), 4440, 1320, 2295, 255);
+    chk_usage = captioned<QCheckBox>(frm_tuning, "chk_usage", QStringLiteral("INDEX  USAGE"), 4440, 1680, 1695, 255);
+    cmd_tuning = captioned<QPushButton>(frm_tuning, "cmd_tuning", QStringLiteral("Run"), 4440, 2040, 1575, 375);
     rule(frm_tuning, "Line3", 4440, 2640, 2400);
 
     connect(op_t_no, &QRadioButton::clicked, this, [this] {

@@ -30,4 +30,15 @@ inline QLabel* block(QWidget* parent, const char* name, const QColor& colour, in
     return l;
 }
 
+// A control that shows its caption, named by it.
+template <class Control>
+Control* captioned(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    auto* c = new Control(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setAccessibleName(caption);
+    place(c, left, top, width, height);
+    return c;
+}
+
 }  // namespace sirol::storage
