@@ -22,7 +22,7 @@ void registerFunctions(sqlite3* db, const QString* dateFormat = nullptr);
 
 // LPAD, RPAD, CONCAT, REPLACE, TRANSLATE, CHR, NLS_INITCAP, NLS_UPPER,
 // NLS_LOWER, NLSSORT, GREATEST, LEAST, VSIZE, ASCIISTR, UNISTR, SUBSTRB and
-// the DBMS_LOB functions (as DBMS_LOB$SUBSTR, ...).
+// the DBMS_LOB functions (as DBMS_LOB$SUBSTR, ...) and LISTAGG (as ORA_LISTAGG).
 void registerTextFunctions(sqlite3* db);
 
 // ORA_ADD, ORA_SUB, NEXT_DAY, ORA_EXTRACT and SYS_CONTEXT of the session.

@@ -1,7 +1,11 @@
 // Oracle's character functions SQLite lacks or spells otherwise: LPAD, RPAD,
 // CONCAT, REPLACE, TRANSLATE, CHR, the NLS_ forms, GREATEST, LEAST, VSIZE,
-// ASCIISTR, UNISTR, SUBSTRB and DBMS_LOB.SUBSTR.
+// ASCIISTR, UNISTR, SUBSTRB, DBMS_LOB.SUBSTR and LISTAGG.
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -248,6 +252,64 @@ void fnLobInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int64(ctx, at + 1);
 }
 
+// ORA_LISTAGG (value, separator, ['ASC' | 'DESC', key]...): LISTAGG ...
+// WITHIN GROUP (ORDER BY keys), the values joined in the keys' order.
+struct ListItem {
+    std::vector<std::pair<bool, QString>> keys;  // null, text; numbers compare as numbers
+    std::vector<double> numbers;
+    QString value;
+};
+
+struct ListAgg {
+    std::vector<ListItem> items;
+    QString separator;
+    std::vector<bool> descending;  // per key
+};
+
+void listStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto** state = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, sizeof(ListAgg*)));
+    if (!state) return sqlite3_result_error_nomem(ctx);
+    if (!*state) {
+        *state = new ListAgg;
+        (*state)->separator = argc > 1 ? textOf(argv[1]) : QString();
+        for (int i = 2; i + 1 < argc; i += 2) (*state)->descending.push_back(textOf(argv[i]) == u"DESC");
+    }
+    if (isNull(argv[0])) return;
+    ListItem item;
+    item.value = textOf(argv[0]);
+    for (int i = 3; i < argc; i += 2) {
+        item.keys.emplace_back(isNull(argv[i]), textOf(argv[i]));
+        item.numbers.push_back(isNumeric(argv[i]) ? sqlite3_value_double(argv[i]) : std::nan(""));
+    }
+    (*state)->items.push_back(std::move(item));
+}
+
+void listFinal(sqlite3_context* ctx)
+{
+    auto** state = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !*state) return sqlite3_result_null(ctx);
+    ListAgg& agg = **state;
+    // NULL keys last ascending and first descending, as Oracle sorts them
+    std::stable_sort(agg.items.begin(), agg.items.end(), [&](const ListItem& a, const ListItem& b) {
+        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+            const bool down = k < agg.descending.size() && agg.descending[k];
+            if (a.keys[k].first != b.keys[k].first) return down ? a.keys[k].first : b.keys[k].first;
+            if (a.keys[k].first) continue;
+            int c = 0;
+            if (!std::isnan(a.numbers[k]) && !std::isnan(b.numbers[k])) c = a.numbers[k] < b.numbers[k] ? -1 : a.numbers[k] > b.numbers[k];
+            else c = a.keys[k].second.compare(b.keys[k].second);
+            if (c != 0) return down ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    QStringList values;
+    for (const ListItem& item : agg.items) values << item.value;
+    resultText(ctx, values.join(agg.separator));
+    delete *state;
+    *state = nullptr;
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn)
@@ -281,6 +343,7 @@ void registerTextFunctions(sqlite3* db)
     add(db, "UNISTR", 1, fnUnistr);
     for (int n = 1; n <= 3; ++n) add(db, "DBMS_LOB$SUBSTR", n, fnLobSubstr);
     add(db, "DBMS_LOB$GETLENGTH", 1, fnLobLength);
+    sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8, nullptr, nullptr, listStep, listFinal, nullptr);
     for (int n = 2; n <= 4; ++n) add(db, "DBMS_LOB$INSTR", n, fnLobInstr);
 }
 

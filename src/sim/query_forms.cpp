@@ -366,6 +366,49 @@ void calls(std::vector<Node>& nodes)
             continue;
         }
         if (!nodes[i + 1].isGroup() || n.token.kind != TokenKind::Word) continue;
+        // LISTAGG (x [, sep]) WITHIN GROUP (ORDER BY k [DESC], ...) as ORA_LISTAGG (x, sep, 'ASC' | 'DESC', k, ...), a direction before each key
+        if (n.token.text == u"LISTAGG" && i + 4 < nodes.size() && isWordNode(nodes[i + 2], "WITHIN") && isWordNode(nodes[i + 3], "GROUP")
+            && nodes[i + 4].isGroup() && nodes[i + 4].children.size() > 2 && isWordNode(nodes[i + 4].children[0], "ORDER")) {
+            const std::vector<Node> was(nodes.begin() + static_cast<long>(i), nodes.begin() + static_cast<long>(i + 5));
+            std::vector<Node> args = nodes[i + 1].children;
+            const Node& near = nodes[i + 1];
+            bool hasSeparator = false;
+            for (const Node& a : args) hasSeparator = hasSeparator || a.token.kind == TokenKind::Comma;
+            auto comma = [&] { return madeNode(TokenKind::Comma, QStringLiteral(","), near, false); };
+            if (!hasSeparator) {
+                args.push_back(comma());
+                args.push_back(madeWord(QStringLiteral("NULL"), near));
+            }
+            std::vector<Node> keys;
+            std::vector<Node> key;
+            auto flush = [&] {
+                QString direction = QStringLiteral("'ASC'");
+                if (!key.empty() && (isWordNode(key.back(), "ASC") || isWordNode(key.back(), "DESC"))) {
+                    if (isWordNode(key.back(), "DESC")) direction = QStringLiteral("'DESC'");
+                    key.pop_back();
+                }
+                if (key.empty()) return;
+                keys.push_back(comma());
+                keys.push_back(madeNode(TokenKind::String, direction, near));
+                keys.push_back(comma());
+                appendSpaced(keys, key);
+                key.clear();
+            };
+            const std::vector<Node>& order = nodes[i + 4].children;
+            for (size_t k = 2; k < order.size(); ++k) {
+                if (order[k].token.kind == TokenKind::Comma) flush();
+                else key.push_back(order[k]);
+            }
+            flush();
+            args.insert(args.end(), keys.begin(), keys.end());
+            Node call = rewrittenWord(QStringLiteral("ORA_LISTAGG"), n);
+            call.token.original = headingOf(was);
+            nodes[i] = call;
+            nodes[i + 1].children = args;
+            nodes[i + 1].token.original.clear();
+            nodes.erase(nodes.begin() + static_cast<long>(i + 2), nodes.begin() + static_cast<long>(i + 5));
+            continue;
+        }
         std::vector<Node>& args = nodes[i + 1].children;
         const size_t from = findWord(args, "FROM");
         if (from == args.size() || isSubquery(nodes[i + 1])) continue;

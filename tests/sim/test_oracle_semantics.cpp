@@ -147,6 +147,9 @@ TEST_F(SimOracleSemantics, FunctionsGiveOracleResults)
         {"select sys_context('USERENV', 'SESSION_USER') || ' ' || sys_context('userenv', 'current_schema') from dual", "SCOTT SCOTT"},
         {"select sys_context('USERENV', 'NO_SUCH') from dual", "ORA-02003: invalid USERENV parameter"},
         {"select dbms_lob.substr('abcdef', 3, 2) from dual", "bcd"},
+        {"select deptno, listagg(ename, ',') within group (order by ename) from emp group by deptno order by deptno",
+         "10|CLARK,KING,MILLER ; 20|ADAMS,FORD,JONES,SCOTT,SMITH ; 30|ALLEN,BLAKE,JAMES,MARTIN,TURNER,WARD"},
+        {"select listagg(ename, '/') within group (order by comm desc, ename) from emp where deptno = 30", "BLAKE/JAMES/MARTIN/WARD/ALLEN/TURNER"},
     });
 }
 
