@@ -13,6 +13,13 @@ using db::ParamType;
 using db::Value;
 using OracleCall = OracleTest;
 
+// How a call over its time-out ends, by client release: the client's own
+// call time-out from release 18 on, a break before.
+const std::pair<const char*, const char*> kTimeOutErrors[] = {
+    {"19.3", "ORA-03156: OCI call timed out"},
+    {"12.1", "ORA-01013: user requested cancel of current operation"},
+};
+
 TEST_F(OracleCall, OutParametersComeBackExact)
 {
     const auto s = logon();
@@ -117,12 +124,7 @@ TEST_F(OracleCall, ABegunTransactionWaitsForCommitOrRollback)
 
 TEST_F(OracleCall, ATimeOutCancelsTheCall)
 {
-    // The client's own call time-out from release 18 on, a break before.
-    const std::pair<const char*, const char*> releases[] = {
-        {"19.3", "ORA-03156: OCI call timed out"},
-        {"12.1", "ORA-01013: user requested cancel of current operation"},
-    };
-    for (const auto& [release, expected] : releases) {
+    for (const auto& [release, expected] : kTimeOutErrors) {
         ScopedEnv version("SIROL_STANDIN_CLIENT_VERSION", QLatin1String(release));
         const auto s = logon();
         std::vector<db::BoundParam> p{param(ParamType::Number, Value::number(30LL))};
@@ -143,11 +145,7 @@ TEST_F(OracleCall, ATimeOutCancelsTheCall)
 
 TEST_F(OracleCall, ATimeOutCoversTheFetches)
 {
-    const std::pair<const char*, const char*> releases[] = {
-        {"19.3", "ORA-03156: OCI call timed out"},
-        {"12.1", "ORA-01013: user requested cancel of current operation"},
-    };
-    for (const auto& [release, expected] : releases) {
+    for (const auto& [release, expected] : kTimeOutErrors) {
         ScopedEnv version("SIROL_STANDIN_CLIENT_VERSION", QLatin1String(release));
         const auto s = logon();
         db::ExecResult r = run(*s, QStringLiteral("select ename from emp"), {}, 1);
