@@ -337,6 +337,11 @@ void singleRowSubqueries(std::vector<Node>& nodes)
         if (i + 1 < nodes.size() && (isWordNode(nodes[i + 1], "UNION") || isWordNode(nodes[i + 1], "MINUS")
                                      || isWordNode(nodes[i + 1], "INTERSECT") || isWordNode(nodes[i + 1], "EXCEPT")))
             continue;
+        // a subquery of several columns compares as a row: the engine checks its rows itself
+        const std::vector<Node>& inner = nodes[i].children;
+        bool columns = false;
+        for (size_t k = 1; k < inner.size() && !isWordNode(inner[k], "FROM"); ++k) columns = columns || inner[k].token.kind == TokenKind::Comma;
+        if (columns) continue;
         const Node& near = nodes[i];
         auto word = [&](const char* w) { return madeWord(QLatin1String(w), near); };
         const Node v = word("V");

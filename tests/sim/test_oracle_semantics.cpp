@@ -282,6 +282,7 @@ TEST_F(SimOracleSemantics, ErrorsOracleRaises)
          "ORA-01427: single-row subquery returns more than one row"},
         {"select ename, (select dname from dept d where d.deptno = e.deptno) from emp e where empno = 7369", "SMITH|RESEARCH"},
         {"select ename from emp where sal = (select max(sal) from emp)", "KING"},
+        {"select ename from emp where (deptno, job) = (select deptno, job from emp where ename = 'MILLER')", "MILLER"},
         {"select ename from emp where sal = 'abc'", "ORA-01722: invalid number"},
         {"select * from emp as e", "ORA-00933: SQL command not properly ended"},
         {"select empno, ename from emp union select deptno from dept", "ORA-01789: query block has incorrect number of result columns"},
