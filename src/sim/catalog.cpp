@@ -7,6 +7,7 @@
 
 #include "common/db/error.h"
 #include "sim/constraints.h"
+#include "sim/row_table.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -190,8 +191,8 @@ std::vector<Catalog::Column> Catalog::columns(const SchemaCatalog& s, const QStr
 
 namespace {
 
-using Cell = std::variant<std::monostate, long long, QString>;
-using Row = std::vector<Cell>;
+using Cell = TableCell;
+using Row = TableRow;
 
 struct TableDef {
     const char* name;
@@ -321,167 +322,57 @@ const TableDef tableDefs[] = {
      fillIndexColumns},
 };
 
-struct Module {
-    Catalog* catalog;
-    const TableDef* def;
-};
+class CatalogTable : public RowTable {
+public:
+    CatalogTable(Catalog& catalog, const TableDef& def) : catalog_(catalog), def_(def) {}
 
-struct VTab {
-    sqlite3_vtab base{};
-    Module* module = nullptr;
-};
-
-struct VCursor {
-    sqlite3_vtab_cursor base{};
-    std::vector<Row> rows;
-    size_t at = 0;
-};
-
-int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
-{
-    auto* m = static_cast<Module*>(aux);
-    const int rc = sqlite3_declare_vtab(db, m->def->declaration);
-    if (rc != SQLITE_OK) return rc;
-    auto* t = new VTab;
-    t->module = m;
-    *out = &t->base;
-    return SQLITE_OK;
-}
-
-int xDisconnect(sqlite3_vtab* t)
-{
-    delete reinterpret_cast<VTab*>(t);
-    return SQLITE_OK;
-}
-
-int xBestIndex(sqlite3_vtab* t, sqlite3_index_info* info)
-{
-    const TableDef* def = reinterpret_cast<VTab*>(t)->module->def;
-    int ownerAt = -1, nameAt = -1;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto& c = info->aConstraint[i];
-        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
-        if (c.iColumn == def->ownerColumn && ownerAt < 0) ownerAt = i;
-        if (c.iColumn == def->nameColumn && nameAt < 0) nameAt = i;
-    }
-    int arg = 0;
-    info->idxNum = 0;
-    if (ownerAt >= 0) {
-        info->aConstraintUsage[ownerAt].argvIndex = ++arg;
-        info->idxNum |= 1;
-    }
-    if (nameAt >= 0) {
-        info->aConstraintUsage[nameAt].argvIndex = ++arg;
-        info->idxNum |= 2;
-    }
-    static const double costs[] = {1e6, 1e4, 100, 1};
-    info->estimatedCost = costs[info->idxNum];
-    info->estimatedRows = static_cast<sqlite3_int64>(costs[info->idxNum]);
-    return SQLITE_OK;
-}
-
-int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
-{
-    *out = &(new VCursor)->base;
-    return SQLITE_OK;
-}
-
-int xClose(sqlite3_vtab_cursor* c)
-{
-    delete reinterpret_cast<VCursor*>(c);
-    return SQLITE_OK;
-}
-
-QString argText(sqlite3_value* v)
-{
-    if (sqlite3_value_type(v) == SQLITE_NULL) return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
-
-int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
-{
-    auto* c = reinterpret_cast<VCursor*>(cur);
-    Module* m = reinterpret_cast<VTab*>(cur->pVtab)->module;
-    c->rows.clear();
-    c->at = 0;
-    int arg = 0;
-    std::optional<QString> owner, name;
-    if ((idxNum & 1) && arg < argc) owner = argText(argv[arg++]);
-    if ((idxNum & 2) && arg < argc) name = argText(argv[arg++]);
-    try {
-        for (const SchemaRef& ref : m->catalog->schemas()) {
-            if (owner && ref.owner != *owner) continue;
-            if (SchemaCatalog* s = m->catalog->byOwner(ref.owner)) m->def->fill(*m->catalog, *s, name ? &*name : nullptr, c->rows);
+    void plan(sqlite3_index_info& info) const override
+    {
+        int ownerAt = -1, nameAt = -1;
+        for (int i = 0; i < info.nConstraint; ++i) {
+            const auto& c = info.aConstraint[i];
+            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+            if (c.iColumn == def_.ownerColumn && ownerAt < 0) ownerAt = i;
+            if (c.iColumn == def_.nameColumn && nameAt < 0) nameAt = i;
         }
-    } catch (const db::DbError& e) {
-        sqlite3_free(cur->pVtab->zErrMsg);
-        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.description().toUtf8().constData());
-        return SQLITE_ERROR;
+        int arg = 0;
+        info.idxNum = 0;
+        if (ownerAt >= 0) {
+            info.aConstraintUsage[ownerAt].argvIndex = ++arg;
+            info.idxNum |= 1;
+        }
+        if (nameAt >= 0) {
+            info.aConstraintUsage[nameAt].argvIndex = ++arg;
+            info.idxNum |= 2;
+        }
+        static const double costs[] = {1e6, 1e4, 100, 1};
+        info.estimatedCost = costs[info.idxNum];
+        info.estimatedRows = static_cast<sqlite3_int64>(costs[info.idxNum]);
     }
-    return SQLITE_OK;
-}
 
-int xNext(sqlite3_vtab_cursor* cur)
-{
-    ++reinterpret_cast<VCursor*>(cur)->at;
-    return SQLITE_OK;
-}
-
-int xEof(sqlite3_vtab_cursor* cur)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    return c->at >= c->rows.size();
-}
-
-int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    const Row& row = c->rows[c->at];
-    if (i < 0 || static_cast<size_t>(i) >= row.size()) return SQLITE_OK;
-    const Cell& cell = row[static_cast<size_t>(i)];
-    if (const auto* n = std::get_if<long long>(&cell)) {
-        sqlite3_result_int64(ctx, *n);
-    } else if (const auto* s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
-        const QByteArray b = s->toUtf8();
-        sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    void rows(int idxNum, int argc, sqlite3_value** argv, std::vector<Row>& out) override
+    {
+        int arg = 0;
+        std::optional<QString> owner, name;
+        if ((idxNum & 1) && arg < argc) owner = argumentText(argv[arg++]);
+        if ((idxNum & 2) && arg < argc) name = argumentText(argv[arg++]);
+        for (const SchemaRef& ref : catalog_.schemas()) {
+            if (owner && ref.owner != *owner) continue;
+            if (SchemaCatalog* s = catalog_.byOwner(ref.owner)) def_.fill(catalog_, *s, name ? &*name : nullptr, out);
+        }
     }
-    return SQLITE_OK;
-}
 
-int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
-{
-    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<VCursor*>(cur)->at);
-    return SQLITE_OK;
-}
-
-sqlite3_module makeModule()
-{
-    sqlite3_module m{};
-    m.iVersion = 0;
-    m.xCreate = nullptr;  // eponymous only: usable without CREATE VIRTUAL TABLE
-    m.xConnect = xConnect;
-    m.xBestIndex = xBestIndex;
-    m.xDisconnect = xDisconnect;
-    m.xDestroy = xDisconnect;
-    m.xOpen = xOpen;
-    m.xClose = xClose;
-    m.xFilter = xFilter;
-    m.xNext = xNext;
-    m.xEof = xEof;
-    m.xColumn = xColumn;
-    m.xRowid = xRowid;
-    return m;
-}
-
-const sqlite3_module module = makeModule();
+private:
+    Catalog& catalog_;
+    const TableDef& def_;
+};
 
 }  // namespace
 
 void Catalog::registerTables(sqlite3* db)
 {
     for (const TableDef& def : tableDefs)
-        sqlite3_create_module_v2(db, def.name, &module, new Module{this, &def},
-                                 [](void* p) { delete static_cast<Module*>(p); });
+        registerRowTable(db, def.name, def.declaration, std::make_unique<CatalogTable>(*this, def));
 }
 
 }  // namespace sirol::sim

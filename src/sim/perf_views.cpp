@@ -8,14 +8,15 @@
 
 #include "sim/dictionary.h"
 #include "sim/perf_model.h"
+#include "sim/row_table.h"
 #include "sim/sql_trace.h"
 
 namespace sirol::sim {
 
 namespace {
 
-using Cell = std::variant<std::monostate, std::int64_t, double, QString>;
-using Row = std::vector<Cell>;
+using Cell = TableCell;
+using Row = TableRow;
 using Snapshot = PerfModel::Snapshot;
 
 QString address(int sid, const char* kind) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(sid * 4096 + 0x3A1000, 8, 16, QChar(u'0')).toUpper(); }
@@ -122,122 +123,20 @@ const ViewDef viewDefs[] = {
      sessions},
 };
 
-struct Module {
-    std::shared_ptr<PerfModel> model;
-    const ViewDef* def;
-    int ownSid;
-};
-
-struct VTab {
-    sqlite3_vtab base{};
-    Module* module = nullptr;
-};
-
-struct VCursor {
-    sqlite3_vtab_cursor base{};
-    std::vector<Row> rows;
-    size_t at = 0;
-};
-
-int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
-{
-    auto* m = static_cast<Module*>(aux);
-    const int rc = sqlite3_declare_vtab(db, m->def->declaration);
-    if (rc != SQLITE_OK) return rc;
-    auto* t = new VTab;
-    t->module = m;
-    *out = &t->base;
-    return SQLITE_OK;
-}
-
-int xDisconnect(sqlite3_vtab* t)
-{
-    delete reinterpret_cast<VTab*>(t);
-    return SQLITE_OK;
-}
-
-int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
-{
-    info->estimatedCost = 100;
-    info->estimatedRows = 30;
-    return SQLITE_OK;
-}
-
-int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
-{
-    *out = &(new VCursor)->base;
-    return SQLITE_OK;
-}
-
-int xClose(sqlite3_vtab_cursor* c)
-{
-    delete reinterpret_cast<VCursor*>(c);
-    return SQLITE_OK;
-}
-
-int xFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**)
-{
-    auto* c = reinterpret_cast<VCursor*>(cur);
-    Module* m = reinterpret_cast<VTab*>(cur->pVtab)->module;
-    c->rows = m->def->fill(m->model->snapshot(m->ownSid));
-    c->at = 0;
-    return SQLITE_OK;
-}
-
-int xNext(sqlite3_vtab_cursor* cur)
-{
-    ++reinterpret_cast<VCursor*>(cur)->at;
-    return SQLITE_OK;
-}
-
-int xEof(sqlite3_vtab_cursor* cur)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    return c->at >= c->rows.size();
-}
-
-int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    const Row& row = c->rows[c->at];
-    if (i < 0 || static_cast<size_t>(i) >= row.size()) return SQLITE_OK;
-    const Cell& cell = row[static_cast<size_t>(i)];
-    if (const auto* n = std::get_if<std::int64_t>(&cell)) {
-        sqlite3_result_int64(ctx, *n);
-    } else if (const auto* d = std::get_if<double>(&cell)) {
-        sqlite3_result_double(ctx, *d);
-    } else if (const auto* s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
-        const QByteArray b = s->toUtf8();
-        sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+class PerfTable : public RowTable {
+public:
+    PerfTable(std::shared_ptr<PerfModel> model, const ViewDef& def, int ownSid) : model_(std::move(model)), def_(def), ownSid_(ownSid)
+    {
+        scanCost_ = 100;
+        scanRows_ = 30;
     }
-    return SQLITE_OK;
-}
+    void rows(int, int, sqlite3_value**, std::vector<Row>& out) override { out = def_.fill(model_->snapshot(ownSid_)); }
 
-int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
-{
-    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<VCursor*>(cur)->at);
-    return SQLITE_OK;
-}
-
-sqlite3_module makeModule()
-{
-    sqlite3_module m{};
-    m.xCreate = nullptr;  // eponymous only
-    m.xConnect = xConnect;
-    m.xBestIndex = xBestIndex;
-    m.xDisconnect = xDisconnect;
-    m.xDestroy = xDisconnect;
-    m.xOpen = xOpen;
-    m.xClose = xClose;
-    m.xFilter = xFilter;
-    m.xNext = xNext;
-    m.xEof = xEof;
-    m.xColumn = xColumn;
-    m.xRowid = xRowid;
-    return m;
-}
-
-const sqlite3_module module = makeModule();
+private:
+    std::shared_ptr<PerfModel> model_;
+    const ViewDef& def_;
+    int ownSid_;
+};
 
 }  // namespace
 
@@ -246,8 +145,7 @@ void registerPerfViews(sqlite3* db, std::shared_ptr<PerfModel> model, int ownSid
     registerTraceProcedures();
     for (const ViewDef& def : viewDefs) {
         if (!dba && dbaOnlyView(QString::fromLatin1(def.name))) continue;
-        sqlite3_create_module_v2(db, def.name, &module, new Module{model, &def, ownSid},
-                                 [](void* p) { delete static_cast<Module*>(p); });
+        registerRowTable(db, def.name, def.declaration, std::make_unique<PerfTable>(model, def, ownSid));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/db/error.h"
 #include "sim/dictionary.h"
 #include "sim/seed.h"
+#include "sim/row_table.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
 
@@ -19,8 +20,8 @@ namespace sirol::sim {
 
 namespace {
 
-using Cell = std::variant<std::monostate, long long, QString>;
-using Row = std::vector<Cell>;
+using Cell = TableCell;
+using Row = TableRow;
 
 struct TableDef {
     const char* name;
@@ -163,125 +164,15 @@ const TableDef tableDefs[] = {
     {"ORA$FREE_SPACE", "CREATE TABLE x(FILE_ID, BLOCK_ID, BYTES, BLOCKS)", fillFreeSpace},
 };
 
-struct Module {
-    Connection* c;
-    const TableDef* def;
+class StorageTable : public RowTable {
+public:
+    StorageTable(Connection& c, const TableDef& def) : c_(c), def_(def) {}
+    void rows(int, int, sqlite3_value**, std::vector<Row>& out) override { def_.fill(c_, out); }
+
+private:
+    Connection& c_;
+    const TableDef& def_;
 };
-
-struct VTab {
-    sqlite3_vtab base{};
-    Module* module = nullptr;
-};
-
-struct VCursor {
-    sqlite3_vtab_cursor base{};
-    std::vector<Row> rows;
-    size_t at = 0;
-};
-
-int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
-{
-    auto* m = static_cast<Module*>(aux);
-    const int rc = sqlite3_declare_vtab(db, m->def->declaration);
-    if (rc != SQLITE_OK) return rc;
-    auto* t = new VTab;
-    t->module = m;
-    *out = &t->base;
-    return SQLITE_OK;
-}
-
-int xDisconnect(sqlite3_vtab* t)
-{
-    delete reinterpret_cast<VTab*>(t);
-    return SQLITE_OK;
-}
-
-int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
-{
-    info->estimatedCost = 1e4;
-    info->estimatedRows = 1000;
-    return SQLITE_OK;
-}
-
-int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
-{
-    *out = &(new VCursor)->base;
-    return SQLITE_OK;
-}
-
-int xClose(sqlite3_vtab_cursor* c)
-{
-    delete reinterpret_cast<VCursor*>(c);
-    return SQLITE_OK;
-}
-
-int xFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**)
-{
-    auto* c = reinterpret_cast<VCursor*>(cur);
-    Module* m = reinterpret_cast<VTab*>(cur->pVtab)->module;
-    c->rows.clear();
-    c->at = 0;
-    try {
-        m->def->fill(*m->c, c->rows);
-    } catch (const db::DbError& e) {
-        sqlite3_free(cur->pVtab->zErrMsg);
-        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.description().toUtf8().constData());
-        return SQLITE_ERROR;
-    }
-    return SQLITE_OK;
-}
-
-int xNext(sqlite3_vtab_cursor* cur)
-{
-    ++reinterpret_cast<VCursor*>(cur)->at;
-    return SQLITE_OK;
-}
-
-int xEof(sqlite3_vtab_cursor* cur)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    return c->at >= c->rows.size();
-}
-
-int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
-{
-    const auto* c = reinterpret_cast<VCursor*>(cur);
-    const Row& row = c->rows[c->at];
-    if (i < 0 || static_cast<size_t>(i) >= row.size()) return SQLITE_OK;
-    const Cell& cell = row[static_cast<size_t>(i)];
-    if (const auto* n = std::get_if<long long>(&cell)) {
-        sqlite3_result_int64(ctx, *n);
-    } else if (const auto* s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
-        const QByteArray b = s->toUtf8();
-        sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-    }
-    return SQLITE_OK;
-}
-
-int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
-{
-    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<VCursor*>(cur)->at);
-    return SQLITE_OK;
-}
-
-sqlite3_module makeModule()
-{
-    sqlite3_module m{};
-    m.xConnect = xConnect;  // eponymous only
-    m.xBestIndex = xBestIndex;
-    m.xDisconnect = xDisconnect;
-    m.xDestroy = xDisconnect;
-    m.xOpen = xOpen;
-    m.xClose = xClose;
-    m.xFilter = xFilter;
-    m.xNext = xNext;
-    m.xEof = xEof;
-    m.xColumn = xColumn;
-    m.xRowid = xRowid;
-    return m;
-}
-
-const sqlite3_module module = makeModule();
 
 QString literal(const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
@@ -331,7 +222,7 @@ QString recordSections()
 void registerStorageTables(Connection& c)
 {
     for (const TableDef& def : tableDefs)
-        sqlite3_create_module_v2(c.db, def.name, &module, new Module{&c, &def}, [](void* p) { delete static_cast<Module*>(p); });
+        registerRowTable(c.db, def.name, def.declaration, std::make_unique<StorageTable>(c, def));
 }
 
 std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, const std::vector<SeedUser>& users,
