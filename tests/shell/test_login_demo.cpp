@@ -33,23 +33,46 @@ using sirol::test::whenLoginShown;
 
 namespace {
 
+// A home of its own for start-up: the data and settings folders there and a
+// demo instance made in it. Returns the instance's folder.
+QString makeDemoHome(const test::TempFolder& home)
+{
+    qputenv("XDG_DATA_HOME", home.file(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.file(QStringLiteral("config")).toUtf8());
+    setSettingsStore(makeIniSettings(home.file(QStringLiteral("settings.ini"))));
+    reset_state();
+    const QString instance = home.file(QStringLiteral("demo"));
+    sim::Instance::open(instance);
+    return instance;
+}
+
+// Logins go to the instance, and each tool opens a stand-in window.
+void useDemoInstance(const QString& instance)
+{
+    setNetworkAdminFolder(instance + QStringLiteral("/network/admin"));
+    db::setDefaultDriver(test::demoDriver(instance));
+    for (Tool t : kAllTools)
+        registerToolFactory(t, [t] { return new StandInWindow(t, QStringLiteral("standin"), QStringLiteral("Stand-in")); });
+}
+
+// The login dialog and the main window gone, and the process as it was.
+void endDemoStart(frmMain* main)
+{
+    delete frmLogin::instance();
+    delete main;
+    setNetworkAdminFolder(QString());
+    db::setDefaultDriver(nullptr);
+    reset_state();
+}
+
 
 }  // namespace
 
 TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
 {
     test::TempFolder home;
-    qputenv("XDG_DATA_HOME", home.file(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.file(QStringLiteral("config")).toUtf8());
     test::ScopedMessages messages;
-    setSettingsStore(makeIniSettings(home.file(QStringLiteral("settings.ini"))));
-    reset_state();
-    const QString instance = home.file(QStringLiteral("demo"));
-    sim::Instance::open(instance);
-    setNetworkAdminFolder(instance + QStringLiteral("/network/admin"));
-    db::setDefaultDriver(test::demoDriver(instance));
-    for (Tool t : kAllTools)
-        registerToolFactory(t, [t] { return new StandInWindow(t, QStringLiteral("standin"), QStringLiteral("Stand-in")); });
+    useDemoInstance(makeDemoHome(home));
 
     QStringList services;
     bool keptAfterRefusal = false;
@@ -86,11 +109,7 @@ TEST(LoginOnDemoInstance, WrongPasswordThenScottThenSystem)
     rs.open(QStringLiteral("select username from sys.all_users order by 1"), *state().session(Tool::Monitor).conn);
     EXPECT_FALSE(rs.eof());
 
-    delete frmLogin::instance();
-    delete w.data();
-    setNetworkAdminFolder(QString());
-    db::setDefaultDriver(nullptr);
-    reset_state();
+    endDemoStart(w.data());
 }
 
 namespace {
@@ -100,30 +119,15 @@ class LoginKeysOnDemoInstance : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", home_.file(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home_.file(QStringLiteral("config")).toUtf8());
-        setSettingsStore(makeIniSettings(home_.file(QStringLiteral("settings.ini"))));
-        reset_state();
-        const QString instance = home_.file(QStringLiteral("demo"));
-        sim::Instance::open(instance);
+        const QString instance = makeDemoHome(home_);
         // A second service whose name begins like a typed one.
         QFile tns(instance + QStringLiteral("/network/admin/tnsnames.ora"));
         ASSERT_TRUE(tns.open(QIODevice::Append));
         tns.write("\r\nDEMO.WORLD = (DESCRIPTION = )\r\n");
         tns.close();
-        setNetworkAdminFolder(instance + QStringLiteral("/network/admin"));
-        db::setDefaultDriver(test::demoDriver(instance));
-        for (Tool t : kAllTools)
-            registerToolFactory(t, [t] { return new StandInWindow(t, QStringLiteral("standin"), QStringLiteral("Stand-in")); });
+        useDemoInstance(instance);
     }
-    void TearDown() override
-    {
-        delete frmLogin::instance();
-        delete main_.data();
-        setNetworkAdminFolder(QString());
-        db::setDefaultDriver(nullptr);
-        reset_state();
-    }
+    void TearDown() override { endDemoStart(main_.data()); }
 
     test::TempFolder home_;
     test::ScopedMessages messages_;
