@@ -69,6 +69,18 @@ QGroupBox* onOffFrame(const QString& name, const QString& caption, QRadioButton*
     return frame;
 }
 
+// The confirm and cancel buttons at a dialog's foot, to the right.
+QHBoxLayout* okCancelRow(QPushButton*& ok, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    ok = named(new QPushButton(QStringLiteral("확 인")), QStringLiteral("cmd_ok"), QStringLiteral("확 인"));
+    cancel = named(new QPushButton(QStringLiteral("취 소")), QStringLiteral("cmd_cancel"), QStringLiteral("취 소"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 void askLogin(QWidget* parent)
 {
     shell::state().login_target = shell::login_tool_code(shell::Tool::Monitor);
@@ -190,13 +202,7 @@ frmmonitor_op::frmmonitor_op(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     reportLayout->addStretch();
     SSTab->addTab(report, QStringLiteral(" History Report "));
 
-    auto* buttons = new QHBoxLayout;
-    cmd_ok = named(new QPushButton(QStringLiteral("확 인")), QStringLiteral("cmd_ok"), QStringLiteral("확 인"));
-    cmd_cancel = named(new QPushButton(QStringLiteral("취 소")), QStringLiteral("cmd_cancel"), QStringLiteral("취 소"));
-    buttons->addStretch();
-    buttons->addWidget(cmd_ok);
-    buttons->addWidget(cmd_cancel);
-    outer->addLayout(buttons);
+    outer->addLayout(okCancelRow(cmd_ok, cmd_cancel));
 
     time_ts_level = new QTimer(this);
     time_ts_level->setObjectName(QStringLiteral("time_ts_level"));
@@ -471,13 +477,7 @@ ReportFolderDialog::ReportFolderDialog(QWidget* parent)
     for (int c = 1; c < model_->columnCount(); ++c) dirFolder->hideColumn(c);
     dirFolder->header()->hide();
     layout->addWidget(dirFolder, 1);
-    auto* buttons = new QHBoxLayout;
-    cmd_ok = named(new QPushButton(QStringLiteral("확 인")), QStringLiteral("cmd_ok"), QStringLiteral("확 인"));
-    cmd_cancel = named(new QPushButton(QStringLiteral("취 소")), QStringLiteral("cmd_cancel"), QStringLiteral("취 소"));
-    buttons->addStretch();
-    buttons->addWidget(cmd_ok);
-    buttons->addWidget(cmd_cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(cmd_ok, cmd_cancel));
     connect(cmd_ok, &QPushButton::clicked, this, &ReportFolderDialog::cmd_ok_Click);
     connect(cmd_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
