@@ -45,6 +45,15 @@ std::vector<QStringList> read_rows(db::Recordset& rs, int fields, Cell cell)
     return out;
 }
 
+// Every row of a statement without inputs, as cells.
+template <class Cell>
+std::vector<QStringList> query_rows(db::Connection& conn, const char* sql, int fields, Cell cell)
+{
+    db::Recordset rs;
+    rs.open(QString::fromLatin1(sql), conn);
+    return read_rows(rs, fields, cell);
+}
+
 // A field as the server's text of it.
 inline QString plain_cell(db::Recordset& rs, int f) { return rs.value(f).toString(); }
 

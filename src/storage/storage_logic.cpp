@@ -57,9 +57,7 @@ BranchFill list_tablespaces(Connection& conn)
 {
     BranchFill out;
     out.grid.titles = {"Tablespace", "Status", "Initial ext", "Next ext", "Min ext", "Max ext", "Contents", "Logging", "Extent mgnt", "Allocation"};
-    Recordset rs;
-    rs.open(QString::fromLatin1(kTablespaceList), conn);
-    out.grid.rows = read_rows(rs, 10, plain_cell);
+    out.grid.rows = query_rows(conn, kTablespaceList, 10, plain_cell);
     for (const QStringList& r : out.grid.rows) out.children << r[0];
     return out;
 }
@@ -154,16 +152,10 @@ ControlFill list_control(Connection& conn)
 {
     ControlFill out;
     out.files.titles = {"Name", "Status"};
-    {
-        Recordset rs;
-        rs.open(QString::fromLatin1(kControlFiles), conn);
-        out.files.rows = read_rows(rs, 2, plain_cell);
-    }
+    out.files.rows = query_rows(conn, kControlFiles, 2, plain_cell);
     for (const QStringList& r : out.files.rows) out.sections.children << r[0];
     out.sections.grid.titles = {"Record type", "Record size", "Records total", "Records used", "Space allocated", "Space used"};
-    Recordset rs;
-    rs.open(QString::fromLatin1(kRecordSections), conn);
-    out.sections.grid.rows = read_rows(rs, 6, [](Recordset& r, int f) { return f == 0 ? text(r.value(0)) : blankZero(r.value(f)); });
+    out.sections.grid.rows = query_rows(conn, kRecordSections, 6, [](Recordset& r, int f) { return f == 0 ? text(r.value(0)) : blankZero(r.value(f)); });
     return out;
 }
 
@@ -171,20 +163,14 @@ RedoFill list_redo(Connection& conn)
 {
     RedoFill out;
     out.groups.grid.titles = {"Status", "Group", "# of Members", "Archived", "Size (K)", "Sequence", "First Change#"};
-    {
-        Recordset rs;
-        rs.open(QString::fromLatin1(kLogGroups), conn);
-        out.groups.grid.rows = read_rows(rs, 7, [](Recordset& r, int f) {
-            if (f < 4) return text(r.value(f));
-            if (f == 4) return reformat_grouped(text(r.value(4)));
-            return blankZero(r.value(f));
-        });
-    }
+    out.groups.grid.rows = query_rows(conn, kLogGroups, 7, [](Recordset& r, int f) {
+        if (f < 4) return text(r.value(f));
+        if (f == 4) return reformat_grouped(text(r.value(4)));
+        return blankZero(r.value(f));
+    });
     for (const QStringList& r : out.groups.grid.rows) out.groups.children << r[1];
     out.members.titles = {"Group#", "Status", "Members"};
-    Recordset rs;
-    rs.open(QString::fromLatin1(kLogMembers), conn);
-    out.members.rows = read_rows(rs, 3, plain_cell);
+    out.members.rows = query_rows(conn, kLogMembers, 3, plain_cell);
     return out;
 }
 
@@ -200,14 +186,10 @@ RollbackFill list_rollback(Connection& conn)
     RollbackFill out;
     out.segments.grid.titles = {"ID", "Segment", "Tablespace", "Size(K)", "Initial ext", "Extents", "Max ext", "Status", "Writes", "Waits",
                                 "Active Xacts"};
-    {
-        Recordset rs;
-        rs.open(QString::fromLatin1(kRollbackSegments), conn);
-        out.segments.grid.rows = read_rows(rs, 11, [](Recordset& r, int f) {
-            if (f <= 2 || f == 7) return text(r.value(f));
-            return count(r.value(f));
-        });
-    }
+    out.segments.grid.rows = query_rows(conn, kRollbackSegments, 11, [](Recordset& r, int f) {
+        if (f <= 2 || f == 7) return text(r.value(f));
+        return count(r.value(f));
+    });
     for (const QStringList& r : out.segments.grid.rows) out.segments.children << r[1];
     Recordset rs;
     rs.open(QString::fromLatin1(kUndoWaits), conn);
