@@ -84,28 +84,17 @@ int runExport(const QStringList& args, const QString& instanceFolder)
     UtilityLog log;
     Params p;
     bool full = false, rows = true, grants = true, indexes = true, constraints = true;
-    try {
-        p = parseParams(args, kExportKeys);
+    const RunStart start{"EXP", "EXP-00019: failed to process parameters, type 'EXP HELP=Y' for help",
+                         "EXP-00028: failed to open %1 for write", "Export", help};
+    const std::optional<int> ended = startRun(start, args, kExportKeys, p, log, [&](const Params& p) {
         full = p.flag("FULL", false);
         rows = p.flag("ROWS", true);
         grants = p.flag("GRANTS", true);
         indexes = p.flag("INDEXES", true);
         constraints = p.flag("CONSTRAINTS", true);
         for (const char* k : {"COMPRESS", "DIRECT", "TRIGGERS", "CONSISTENT", "HELP"}) p.flag(QLatin1String(k), false);
-    } catch (const ParamError& e) {
-        log.line(e.message);
-        log.line(QStringLiteral("EXP-00019: failed to process parameters, type 'EXP HELP=Y' for help"));
-        return log.fail("EXP");
-    }
-    if (p.flag("HELP", false)) {
-        help(log);
-        return 0;
-    }
-    if (!log.open(p.text("LOG"))) {
-        log.line(QStringLiteral("EXP-00028: failed to open %1 for write").arg(p.text("LOG")));
-        return log.fail("EXP");
-    }
-    log.banner(QStringLiteral("Export"));
+    });
+    if (ended) return *ended;
     const bool byOwner = p.has("OWNER"), byTable = p.has("TABLES");
     if (int(full) + int(byOwner) + int(byTable) > 1) {
         log.line(QStringLiteral("EXP-00026: conflicting modes specified"));

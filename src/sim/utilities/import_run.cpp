@@ -124,8 +124,9 @@ int runImport(const QStringList& args, const QString& instanceFolder)
     UtilityLog log;
     Params p;
     bool full = false, ignore = false, rows = true, grants = true, indexes = true, constraints = true;
-    try {
-        p = parseParams(args, kImportKeys);
+    const RunStart start{"IMP", "IMP-00022: failed to process parameters, type 'IMP HELP=Y' for help",
+                         "IMP-00021: failed to open %1 for write", "Import", help};
+    const std::optional<int> ended = startRun(start, args, kImportKeys, p, log, [&](const Params& p) {
         full = p.flag("FULL", false);
         ignore = p.flag("IGNORE", false);
         rows = p.flag("ROWS", true);
@@ -133,20 +134,8 @@ int runImport(const QStringList& args, const QString& instanceFolder)
         indexes = p.flag("INDEXES", true);
         constraints = p.flag("CONSTRAINTS", true);
         for (const char* k : {"COMMIT", "SKIP_UNUSABLE_INDEXES", "HELP"}) p.flag(QLatin1String(k), false);
-    } catch (const ParamError& e) {
-        log.line(e.message);
-        log.line(QStringLiteral("IMP-00022: failed to process parameters, type 'IMP HELP=Y' for help"));
-        return log.fail("IMP");
-    }
-    if (p.flag("HELP", false)) {
-        help(log);
-        return 0;
-    }
-    if (!log.open(p.text("LOG"))) {
-        log.line(QStringLiteral("IMP-00021: failed to open %1 for write").arg(p.text("LOG")));
-        return log.fail("IMP");
-    }
-    log.banner(QStringLiteral("Import"));
+    });
+    if (ended) return *ended;
     auto logged = logOn(instanceFolder, p, "IMP", log);
     if (!logged) return log.fail("IMP");
     db::Connection& conn = *logged->conn;

@@ -8,6 +8,30 @@
 
 namespace sirol::sim::utilities {
 
+std::optional<int> startRun(const RunStart& start, const QStringList& args, const QStringList& keys, Params& p, UtilityLog& log,
+                            const std::function<void(const Params&)>& read)
+{
+    const QString prefix = QLatin1String(start.prefix);
+    try {
+        p = parseParams(args, keys);
+        read(p);
+    } catch (const ParamError& e) {
+        log.line(e.message);
+        log.line(QString::fromUtf8(start.paramFailure));
+        return log.fail(prefix);
+    }
+    if (p.flag(QStringLiteral("HELP"), false)) {
+        start.help(log);
+        return 0;
+    }
+    if (!log.open(p.text(QStringLiteral("LOG")))) {
+        log.line(QString::fromUtf8(start.logFailure).arg(p.text(QStringLiteral("LOG"))));
+        return log.fail(prefix);
+    }
+    log.banner(QLatin1String(start.banner));
+    return std::nullopt;
+}
+
 std::optional<Logged> logOn(const QString& instanceFolder, const Params& p, const QString& prefix, UtilityLog& log)
 {
     const Logon l = parseLogon(p.text(QStringLiteral("USERID")));

@@ -116,6 +116,38 @@ TEST_F(DemoUtilities, GrantsGoWithTheirTablesUnlessLeftOut)
     }
 }
 
+TEST_F(DemoUtilities, ARunStartsWithItsParametersHelpAndLog)
+{
+    struct Case {
+        bool exporting;
+        QStringList args;
+        int status;
+        const char* line;
+    };
+    const QString unwritable = file("no such folder/r.log");
+    const Case cases[] = {
+        {true, {"scott/tiger", "FOO=Y"}, 1, "EXP-00019: failed to process parameters, type 'EXP HELP=Y' for help"},
+        {false, {"scott/tiger", "FOO=Y"}, 1, "IMP-00022: failed to process parameters, type 'IMP HELP=Y' for help"},
+        {true, {"scott/tiger", "HELP=Y"}, 0, "Export: keywords, each KEYWORD=value or KEYWORD=(value1,value2,...):"},
+        {false, {"scott/tiger", "HELP=Y"}, 0, "Import: keywords, each KEYWORD=value or KEYWORD=(value1,value2,...):"},
+        {true, {"scott/tiger", "LOG=" + unwritable}, 1, "EXP-00028: failed to open %1 for write"},
+        {false, {"scott/tiger", "LOG=" + unwritable}, 1, "IMP-00021: failed to open %1 for write"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int status = c.exporting ? exp(c.args) : imp(c.args);
+        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString expected = QString::fromUtf8(c.line).replace("%1", unwritable);
+        EXPECT_EQ(status, c.status) << c.line;
+        EXPECT_TRUE(out.contains(expected + u'\n')) << c.line << "\n" << out.toStdString();
+        EXPECT_FALSE(out.contains("Release 1.6.0 - Production on")) << c.line;
+        if (c.status == 1) {
+            EXPECT_TRUE(out.endsWith(c.exporting ? "EXP-00000: Export terminated unsuccessfully\n" : "IMP-00000: Import terminated unsuccessfully\n"))
+                << out.toStdString();
+        }
+    }
+}
+
 TEST_F(DemoUtilities, RefusalsWriteNothing)
 {
     ASSERT_EQ(exp({"scott/tiger", "FILE=" + file("ok.dmp")}), 0);
