@@ -49,6 +49,26 @@ QLabel* value(QWidget* parent, const char* name, QLabel* caption, int left, int 
     return l;
 }
 
+// A detail grid under its caption, hidden until its branch fills it.
+StorageGrid* detailGrid(QWidget* page, const char* name, const QString& caption, int top, int height)
+{
+    auto* g = new StorageGrid(page, QLatin1String(name), caption);
+    place(g, 120, top, 7575, height);
+    g->hide();
+    return g;
+}
+
+// A right-aligned figure of the undo-wait panel.
+QLabel* waitFigure(QWidget* page, const QString& name, const QString& accessible, int left, int top)
+{
+    auto* l = new QLabel(page);
+    l->setObjectName(name);
+    l->setAccessibleName(accessible);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(l, left, top, 1095, 255);
+    return l;
+}
+
 void setText(QLabel* l, const QString& text)
 {
     l->setText(text);
@@ -210,22 +230,14 @@ frmstorage::frmstorage() : ToolWindow(shell::Tool::Storage, QStringLiteral("Stor
     lbl_t_used_per->setAccessibleName(QStringLiteral("Used percent"));
     lbl_t_free_per->setAccessibleName(QStringLiteral("Free percent"));
     label(t0, "Label1", QStringLiteral("Datafiles Information"), 120, 2280);
-    mshf_tp = new StorageGrid(t0, QStringLiteral("mshf_tp"), QStringLiteral("Datafiles Information"));
-    place(mshf_tp, 120, 2520, 7575, 1935);
-    mshf_tp->hide();
+    mshf_tp = detailGrid(t0, "mshf_tp", QStringLiteral("Datafiles Information"), 2520, 1935);
 
     Label2 = label(tab(1), "Label2", QStringLiteral("Segments Imformation"), 120, 120);
-    mshf_df = new StorageGrid(tab(1), QStringLiteral("mshf_df"), QStringLiteral("Segments Imformation"));
-    place(mshf_df, 120, 400, 7575, 3700);
-    mshf_df->hide();
+    mshf_df = detailGrid(tab(1), "mshf_df", QStringLiteral("Segments Imformation"), 400, 3700);
     label(tab(2), "Label3", QStringLiteral("Controlfile Imformation"), 120, 120);
-    mshf_cf = new StorageGrid(tab(2), QStringLiteral("mshf_cf"), QStringLiteral("Controlfile Imformation"));
-    place(mshf_cf, 120, 400, 7575, 3700);
-    mshf_cf->hide();
+    mshf_cf = detailGrid(tab(2), "mshf_cf", QStringLiteral("Controlfile Imformation"), 400, 3700);
     label(tab(3), "Label4", QStringLiteral("Redo Logfile Imformation"), 120, 120);
-    mshf_rl = new StorageGrid(tab(3), QStringLiteral("mshf_rl"), QStringLiteral("Redo Logfile Imformation"));
-    place(mshf_rl, 120, 400, 7575, 3700);
-    mshf_rl->hide();
+    mshf_rl = detailGrid(tab(3), "mshf_rl", QStringLiteral("Redo Logfile Imformation"), 400, 3700);
 
     // Tab 4: the undo-wait panel.
     QWidget* t4 = tab(4);
@@ -239,16 +251,11 @@ frmstorage::frmstorage() : ToolWindow(shell::Tool::Storage, QStringLiteral("Stor
     const char* classes[] = {"system undo header ", "system undo block  ", "undo header         ", "undo block        "};
     for (int i = 0; i < 4; ++i) {
         QLabel* cls = label(t4, "lbl_rs_class", QString::fromLatin1(classes[i]), 240, 840 + 360 * i);
-        lbl_rs_c[static_cast<size_t>(i)] = new QLabel(t4);
-        lbl_rs_c[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lbl_rs_c%1").arg(i + 1));
-        lbl_rs_c[static_cast<size_t>(i)]->setAccessibleName(cls->text().trimmed() + QStringLiteral(" count"));
-        lbl_rs_c[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(lbl_rs_c[static_cast<size_t>(i)], 2400, 840 + 360 * i, 1095, 255);
-        lbl_rs_w[static_cast<size_t>(i)] = new QLabel(t4);
-        lbl_rs_w[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lbl_rs_w%1").arg(i + 1));
-        lbl_rs_w[static_cast<size_t>(i)]->setAccessibleName(cls->text().trimmed() + QStringLiteral(" wait %"));
-        lbl_rs_w[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(lbl_rs_w[static_cast<size_t>(i)], 3720, 840 + 360 * i, 1095, 255);
+        const QString name = cls->text().trimmed();
+        lbl_rs_c[static_cast<size_t>(i)] =
+            waitFigure(t4, QStringLiteral("lbl_rs_c%1").arg(i + 1), name + QStringLiteral(" count"), 2400, 840 + 360 * i);
+        lbl_rs_w[static_cast<size_t>(i)] =
+            waitFigure(t4, QStringLiteral("lbl_rs_w%1").arg(i + 1), name + QStringLiteral(" wait %"), 3720, 840 + 360 * i);
     }
     label(t4, "lbl_rs_note", QStringLiteral("If any wait% is greater than 1, you may need to add rollbacks."), 240, 2400);
 }
