@@ -80,7 +80,7 @@ QChar localeDecimal()
     return d.isEmpty() ? QChar(u'.') : d.front();
 }
 
-const RatioSpec& spec(Ratio r) { return specs[static_cast<int>(r)]; }
+const RatioSpec& ratioSpec(Ratio r) { return specs[static_cast<int>(r)]; }
 
 std::optional<int> ratioPercent(std::int64_t numeratorDelta, std::int64_t denominatorDelta, double factor)
 {
@@ -92,7 +92,7 @@ std::optional<int> ratioPercent(std::int64_t numeratorDelta, std::int64_t denomi
 
 float ratioHeight(Ratio r, int p)
 {
-    const RatioSpec& s = spec(r);
+    const RatioSpec& s = ratioSpec(r);
     return s.retries ? static_cast<float>(0.6 - 0.002 * p) : static_cast<float>(s.bandTop + 0.002 * p);
 }
 
@@ -102,11 +102,11 @@ int percentFromHeight(float height, double bandTop)
     return static_cast<int>(roundHalfEven(100.0 - d / 0.002, 0));
 }
 
-int shownRatio(Ratio r, float height) { return percentFromHeight(height, spec(r).bandTop); }
+int shownRatio(Ratio r, float height) { return percentFromHeight(height, ratioSpec(r).bandTop); }
 
 bool beepDue(Ratio r, int shown)
 {
-    const RatioSpec& s = spec(r);
+    const RatioSpec& s = ratioSpec(r);
     return s.retries ? shown >= s.beepLimit : shown <= s.beepLimit;
 }
 

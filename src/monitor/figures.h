@@ -53,7 +53,7 @@ struct RatioSpec {
     const char* levelName;      // the level option of the options dialog
     const char* thresholdKey;   // its saved threshold
 };
-const RatioSpec& spec(Ratio r);
+const RatioSpec& ratioSpec(Ratio r);
 
 // Whole percentage of the change of a numerator against its denominator,
 // halves to even. No change of the numerator gives 0 without dividing; a

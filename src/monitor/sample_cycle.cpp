@@ -121,7 +121,7 @@ void SampleCycle::ratio(Ratio r, int slot, bool beepOff, SampleResult& out)
         CounterStores::Reading now;
         if (r == Ratio::Buffer) {
             // Matched by name: the server gives the rows in no set order.
-            for (const auto& row : session_.rows(spec(r).query)) {
+            for (const auto& row : session_.rows(ratioSpec(r).query)) {
                 if (row.size() < 2) continue;
                 const QString name = row[0].toString();
                 const auto value = static_cast<std::int64_t>(row[1].toLongLong());
@@ -129,12 +129,12 @@ void SampleCycle::ratio(Ratio r, int slot, bool beepOff, SampleResult& out)
                 else if (name == u"db block gets" || name == u"consistent gets") now.denominator += value;
             }
         } else {
-            const auto row = firstRow(session_, spec(r).query);
-            if (row.size() < 2) throw Error(QStringLiteral("The query returned too few columns: %1").arg(spec(r).query));
+            const auto row = firstRow(session_, ratioSpec(r).query);
+            if (row.size() < 2) throw Error(QStringLiteral("The query returned too few columns: %1").arg(ratioSpec(r).query));
             now = {row[0].toLongLong(), row[1].toLongLong()};
         }
         const CounterStores::Reading delta = st_.stores[static_cast<size_t>(r)].take(slot, now);
-        p = ratioPercent(delta.numerator, delta.denominator, spec(r).factor);
+        p = ratioPercent(delta.numerator, delta.denominator, ratioSpec(r).factor);
     } catch (const std::exception& e) {
         out.errors << describe(e);
     }

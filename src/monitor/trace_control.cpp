@@ -6,7 +6,7 @@ namespace sirol::monitor {
 
 TraceRequest traceRequest(Ratio r, int shown, int threshold)
 {
-    const bool on = spec(r).retries ? shown >= threshold : shown <= threshold;
+    const bool on = ratioSpec(r).retries ? shown >= threshold : shown <= threshold;
     return on ? TraceRequest::On : TraceRequest::Off;
 }
 

@@ -129,7 +129,7 @@ TEST(MonitorFigures, RatioPercentsHeightsAndBeeps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.r) << " " << c.dn << "/" << c.dd);
-        const auto p = ratioPercent(c.dn, c.dd, spec(c.r).factor);
+        const auto p = ratioPercent(c.dn, c.dd, ratioSpec(c.r).factor);
         ASSERT_EQ(p, c.p);
         const float y = ratioHeight(c.r, *p);
         EXPECT_FLOAT_EQ(y, c.y);

@@ -47,13 +47,13 @@ public:
         auto n = [](std::int64_t v) { return db::Value::number(static_cast<long long>(v)); };
         if (sql == kFreeMemoryQuery) return {{db::Value::number(12.0)}};
         if (sql == kActiveQuery) return {{n(2)}};
-        if (sql == spec(Ratio::Library).query) return {{n(reloads), n(pins)}};
-        if (sql == spec(Ratio::Dictionary).query) return {{n(misses * 100), n(gets)}};
-        if (sql == spec(Ratio::Buffer).query)  // in no particular order
+        if (sql == ratioSpec(Ratio::Library).query) return {{n(reloads), n(pins)}};
+        if (sql == ratioSpec(Ratio::Dictionary).query) return {{n(misses * 100), n(gets)}};
+        if (sql == ratioSpec(Ratio::Buffer).query)  // in no particular order
             return {{db::Value::text("physical reads"), n(physical)},
                     {db::Value::text("consistent gets"), n(logical - 10)},
                     {db::Value::text("db block gets"), n(10)}};
-        if (sql == spec(Ratio::Redo).query) return {{n(retries), n(entries)}};
+        if (sql == ratioSpec(Ratio::Redo).query) return {{n(retries), n(entries)}};
         throw db::DbError::ora(942, "table or view does not exist");
     }
     void traceCall(const QString& block, const QString& sid, const QString& serial) override
@@ -178,7 +178,7 @@ TEST_F(OneSample, AFailingFigureIsNoValueAndTheSampleGoesOn)
     public:
         std::vector<std::vector<db::Value>> rows(const QString& sql) override
         {
-            if (sql == spec(Ratio::Dictionary).query) throw db::DbError::ora(3113, "end-of-file on communication channel");
+            if (sql == ratioSpec(Ratio::Dictionary).query) throw db::DbError::ora(3113, "end-of-file on communication channel");
             return ScriptedSession::rows(sql);
         }
     } broken;
