@@ -35,14 +35,8 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     applyFont(this, FontRole::Normal);
     resize(twipsToPixels(12870), twipsToPixels(9795));
 
-    const TopRow top = topRow(this, QStringLiteral("Backup choice :"), QStringLiteral("exp"), QStringLiteral("Export File :"),
+    static_cast<TopRow&>(*this) = topRow(this, QStringLiteral("Backup choice :"), QStringLiteral("exp"), QStringLiteral("Export File :"),
                               QStringLiteral("Choose the export file"), QStringLiteral("Start Backup"));
-    op_choice_exp = top.utility;
-    op_choice_sql = top.sql;
-    op_choice_sam = top.sam;
-    txt_exp_file = top.file;
-    cmd_exp_file = top.browse;
-    cmd_start = top.start;
     txt_log = logBox(this);
 
     exp_scope = frame(this, "exp_scope", QStringLiteral("Scope"), 240, 960, 6255, 4095);
@@ -67,14 +61,7 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     op_exp_rows = check(exp_options, "op_exp_rows", QStringLiteral("Rows"), true, 2000, 600);
     op_exp_consistent = check(exp_options, "op_exp_consistent", QStringLiteral("Consistent"), false, 2000, 900);
     op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 2000, 1200);
-    const UtilityRows rows = utilityRows(exp_options);
-    op_exp_buffer = rows.buffer;
-    txt_op_exp_buffer = rows.bufferBox;
-    op_exp_log = rows.log;
-    txt_op_exp_log = rows.logBox;
-    cmd_op_exp_log = rows.logButton;
-    op_exp_feedback = rows.feedback;
-    txt_op_exp_feedback = rows.feedbackBox;
+    static_cast<UtilityRows&>(*this) = utilityRows(exp_options);
     op_exp_statistics = check(exp_options, "op_exp_statistics", QStringLiteral("Statistics"), false, 240, 2840, 1100);
     auto* stats = new QFrame(exp_options);
     stats->setFrameShape(QFrame::Box);
@@ -111,7 +98,7 @@ frmbackup::frmbackup() : ToolWindow(shell::Tool::Backup, QStringLiteral("Backup 
     txt_op_sam_feedback = digits(sam_options, "txt_op_sam_feedback", QStringLiteral("Feedback"), QStringLiteral("10"),
                                  QStringLiteral("Rows"), 1800, 1200);
 
-    connectModes(this, top, [this](Mode m) { setMode(m); });
+    connectModes(this, *this, [this](Mode m) { setMode(m); });
     for (QRadioButton* b : {op_exp_full, op_exp_owner, op_exp_tables}) connect(b, &QRadioButton::toggled, this, [this] { setScope(); });
     setScope();
     toggle(op_sql_commit, [this](bool on) { setSwitched(txt_op_sql_commit, on); });

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "backup/shared_controls.h"
 #include "backup/window_parts.h"
 #include "shell/tool_window.h"
 
@@ -22,15 +23,12 @@ class QToolButton;
 
 namespace sirol::backup {
 
-class frmbackup : public shell::ToolWindow {
+class frmbackup : public shell::ToolWindow, public controls::TopRow, public controls::UtilityRows {
     Q_OBJECT
 public:
     frmbackup();
 
-    QRadioButton *op_choice_exp, *op_choice_sql, *op_choice_sam;
-    QLineEdit* txt_exp_file;
-    QToolButton* cmd_exp_file;
-    QPushButton* cmd_start;
+    // The top row's and the utility options' controls are the bases' members.
     QTextEdit* txt_log;
 
     QGroupBox *exp_scope, *exp_options, *sql_scope, *sql_options, *sam_options;
@@ -39,9 +37,7 @@ public:
     QListWidget *lst_owner, *lst_table;
 
     QCheckBox *op_exp_compress, *op_exp_grants, *op_exp_indexes, *op_exp_direct, *op_exp_triggers, *op_exp_rows,
-        *op_exp_consistent, *op_exp_constraints, *op_exp_buffer, *op_exp_log, *op_exp_feedback, *op_exp_statistics;
-    QLineEdit *txt_op_exp_buffer, *txt_op_exp_log, *txt_op_exp_feedback;
-    QToolButton* cmd_op_exp_log;
+        *op_exp_consistent, *op_exp_constraints, *op_exp_statistics;
     QRadioButton *op_exp_estimate, *op_exp_compute;
 
     QComboBox* cmschema;

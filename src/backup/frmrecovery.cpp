@@ -33,14 +33,8 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     applyFont(this, FontRole::Normal);
     resize(twipsToPixels(13020), twipsToPixels(9585));
 
-    const TopRow top = topRow(this, QStringLiteral("Recovery choice :"), QStringLiteral("imp"), QStringLiteral("Import File :"),
+    static_cast<TopRow&>(*this) = topRow(this, QStringLiteral("Recovery choice :"), QStringLiteral("imp"), QStringLiteral("Import File :"),
                               QStringLiteral("Choose the import file"), QStringLiteral("Start Recovery"));
-    op_choice_exp = top.utility;
-    op_choice_sql = top.sql;
-    op_choice_sam = top.sam;
-    txt_exp_file = top.file;
-    cmd_exp_file = top.browse;
-    cmd_start = top.start;
     txt_log = logBox(this);
 
     exp_scope = frame(this, "exp_scope", QStringLiteral("Scope"), 240, 960, 6255, 4095);
@@ -83,14 +77,7 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     op_exp_constraints = check(exp_options, "op_exp_constraints", QStringLiteral("Constraints"), true, 1560, 600, 2250);
     op_exp_SkipUnusableIndexes =
         check(exp_options, "op_exp_SkipUnusableIndexes", QStringLiteral("Skip Unusable Indexes"), false, 1560, 900, 2250);
-    const UtilityRows rows = utilityRows(exp_options);
-    op_exp_buffer = rows.buffer;
-    txt_op_exp_buffer = rows.bufferBox;
-    op_exp_log = rows.log;
-    txt_op_exp_log = rows.logBox;
-    cmd_op_exp_log = rows.logButton;
-    op_exp_feedback = rows.feedback;
-    txt_op_exp_feedback = rows.feedbackBox;
+    static_cast<UtilityRows&>(*this) = utilityRows(exp_options);
     op_exp_Inctype = check(exp_options, "op_exp_Inctype", QStringLiteral("Inctype"), false, 240, 2840, 1100);
     op_exp_system = option(exp_options, "op_exp_system", QStringLiteral("System"), 1400, 2840, 1100);
     op_exp_restore = option(exp_options, "op_exp_restore", QStringLiteral("Restore"), 2500, 2840, 1100);
@@ -111,7 +98,7 @@ frmrecovery::frmrecovery() : ToolWindow(shell::Tool::Recovery, QStringLiteral("R
     txt_op_saml_commit = digits(sam_options, "txt_op_saml_commit", QStringLiteral("Commit every"), QStringLiteral("100"),
                                 QStringLiteral("Rows"), 1800, 1200);
 
-    connectModes(this, top, [this](Mode m) { setMode(m); });
+    connectModes(this, *this, [this](Mode m) { setMode(m); });
     connect(op_exp_full, &QRadioButton::toggled, this, [this](bool full) {
         chk_exp_owner->setEnabled(!full);
         chk_exp_tables->setEnabled(!full);

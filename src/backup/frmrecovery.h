@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "backup/shared_controls.h"
 #include "backup/window_parts.h"
 #include "shell/tool_window.h"
 
@@ -24,15 +25,12 @@ namespace sirol::backup {
 
 class EditGrid;
 
-class frmrecovery : public shell::ToolWindow {
+class frmrecovery : public shell::ToolWindow, public controls::TopRow, public controls::UtilityRows {
     Q_OBJECT
 public:
     frmrecovery();
 
-    QRadioButton *op_choice_exp, *op_choice_sql, *op_choice_sam;
-    QLineEdit* txt_exp_file;
-    QToolButton* cmd_exp_file;
-    QPushButton* cmd_start;
+    // The top row's and the utility options' controls are the bases' members.
     QTextEdit* txt_log;
 
     QGroupBox *exp_scope, *exp_options, *sql_scope, *sql_options, *sam_options;
@@ -44,9 +42,7 @@ public:
     EditGrid *owner_grid, *table_grid;
 
     QCheckBox *op_exp_Ignore, *op_exp_grants, *op_exp_indexes, *op_exp_commit, *op_exp_rows, *op_exp_constraints,
-        *op_exp_SkipUnusableIndexes, *op_exp_buffer, *op_exp_log, *op_exp_feedback, *op_exp_Inctype;
-    QLineEdit *txt_op_exp_buffer, *txt_op_exp_log, *txt_op_exp_feedback;
-    QToolButton* cmd_op_exp_log;
+        *op_exp_SkipUnusableIndexes, *op_exp_Inctype;
     QRadioButton *op_exp_system, *op_exp_restore;
 
     QComboBox* cmschema;

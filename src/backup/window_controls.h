@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "backup/shared_controls.h"
 #include "backup/window_parts.h"
 #include "common/numeric_filter.h"
 
@@ -114,69 +115,54 @@ inline QTextEdit* logBox(QWidget* parent)
 
 // The row above the frames: heading and mode buttons, the file box with its
 // browse button, the Start button.
-struct TopRow {
-    QRadioButton *utility, *sql, *sam;
-    QLineEdit* file;
-    QToolButton* browse;
-    QPushButton* start;
-};
 inline TopRow topRow(QWidget* w, const QString& heading, const QString& utility, const QString& fileCaption,
                      const QString& browseName, const QString& startCaption)
 {
     TopRow r{};
     applyFont(label(w, heading, 240, 150, 1500, 285), FontRole::Heading);
-    r.utility = option(w, "op_choice_exp", utility, 1800, 120, 800);
-    r.sql = option(w, "op_choice_sql", QStringLiteral("sql script"), 2600, 120, 1300);
-    r.sam = option(w, "op_choice_sam", QStringLiteral("sam file"), 3900, 120, 1100);
-    for (QWidget* b : {static_cast<QWidget*>(r.utility), static_cast<QWidget*>(r.sql), static_cast<QWidget*>(r.sam)})
+    r.op_choice_exp = option(w, "op_choice_exp", utility, 1800, 120, 800);
+    r.op_choice_sql = option(w, "op_choice_sql", QStringLiteral("sql script"), 2600, 120, 1300);
+    r.op_choice_sam = option(w, "op_choice_sam", QStringLiteral("sam file"), 3900, 120, 1100);
+    for (QWidget* b : {static_cast<QWidget*>(r.op_choice_exp), static_cast<QWidget*>(r.op_choice_sql), static_cast<QWidget*>(r.op_choice_sam)})
         applyFont(b, FontRole::Heading);
     auto* fileLabel = label(w, fileCaption, 240, 560, 1100);
-    r.file = named(new QLineEdit(w), QStringLiteral("txt_exp_file"), fileCaption);
-    r.file->setReadOnly(true);
-    fileLabel->setBuddy(r.file);
-    place(r.file, 1400, 520, 4600, 300);
-    r.browse = browse(w, "cmd_exp_file", browseName, 6060, 520);
-    r.start = named(new QPushButton(startCaption, w), QStringLiteral("cmd_start"), startCaption);
-    applyFont(r.start, FontRole::Heading);
-    place(r.start, 5000, 80, 1500, 380);
+    r.txt_exp_file = named(new QLineEdit(w), QStringLiteral("txt_exp_file"), fileCaption);
+    r.txt_exp_file->setReadOnly(true);
+    fileLabel->setBuddy(r.txt_exp_file);
+    place(r.txt_exp_file, 1400, 520, 4600, 300);
+    r.cmd_exp_file = browse(w, "cmd_exp_file", browseName, 6060, 520);
+    r.cmd_start = named(new QPushButton(startCaption, w), QStringLiteral("cmd_start"), startCaption);
+    applyFont(r.cmd_start, FontRole::Heading);
+    place(r.cmd_start, 5000, 80, 1500, 380);
     return r;
 }
 
 // The utility options both windows have below the line: Buffer, Log with its
 // file box and browse button, Feedback; each switch wired to its companions.
-struct UtilityRows {
-    QCheckBox* buffer;
-    QLineEdit* bufferBox;
-    QCheckBox* log;
-    QLineEdit* logBox;
-    QToolButton* logButton;
-    QCheckBox* feedback;
-    QLineEdit* feedbackBox;
-};
 inline UtilityRows utilityRows(QGroupBox* options)
 {
     UtilityRows r{};
     auto* line = new QFrame(options);
     line->setFrameShape(QFrame::HLine);
     place(line, 120, 1560, 3600, 30);
-    r.buffer = check(options, "op_exp_buffer", QStringLiteral("Buffer"), false, 240, 1700, 1100);
-    r.bufferBox = digits(options, "txt_op_exp_buffer", QStringLiteral("Buffer"), QStringLiteral("4096"), QStringLiteral("Bytes"),
+    r.op_exp_buffer = check(options, "op_exp_buffer", QStringLiteral("Buffer"), false, 240, 1700, 1100);
+    r.txt_op_exp_buffer = digits(options, "txt_op_exp_buffer", QStringLiteral("Buffer"), QStringLiteral("4096"), QStringLiteral("Bytes"),
                          1400, 1700);
-    r.log = check(options, "op_exp_log", QStringLiteral("Log"), false, 240, 2080, 1100);
-    r.logBox = named(new QLineEdit(options), QStringLiteral("txt_op_exp_log"), QStringLiteral("Log"));
-    r.logBox->setReadOnly(true);
-    place(r.logBox, 1400, 2080, 1900, 285);
-    r.logButton = browse(options, "cmd_op_exp_log", QStringLiteral("Choose the log file"), 3340, 2070);
-    r.feedback = check(options, "op_exp_feedback", QStringLiteral("Feedback"), false, 240, 2460, 1100);
-    r.feedbackBox = digits(options, "txt_op_exp_feedback", QStringLiteral("Feedback"), QStringLiteral("100"),
+    r.op_exp_log = check(options, "op_exp_log", QStringLiteral("Log"), false, 240, 2080, 1100);
+    r.txt_op_exp_log = named(new QLineEdit(options), QStringLiteral("txt_op_exp_log"), QStringLiteral("Log"));
+    r.txt_op_exp_log->setReadOnly(true);
+    place(r.txt_op_exp_log, 1400, 2080, 1900, 285);
+    r.cmd_op_exp_log = browse(options, "cmd_op_exp_log", QStringLiteral("Choose the log file"), 3340, 2070);
+    r.op_exp_feedback = check(options, "op_exp_feedback", QStringLiteral("Feedback"), false, 240, 2460, 1100);
+    r.txt_op_exp_feedback = digits(options, "txt_op_exp_feedback", QStringLiteral("Feedback"), QStringLiteral("100"),
                            QStringLiteral("Rows"), 1400, 2460);
-    QLineEdit* bufferBox = r.bufferBox;
-    QLineEdit* feedbackBox = r.feedbackBox;
-    QLineEdit* logBox = r.logBox;
-    QToolButton* logButton = r.logButton;
-    toggle(r.buffer, [bufferBox](bool on) { setSwitched(bufferBox, on); });
-    toggle(r.feedback, [feedbackBox](bool on) { setSwitched(feedbackBox, on); });
-    QObject::connect(r.log, &QCheckBox::toggled, r.log, [logBox, logButton](bool on) {
+    QLineEdit* bufferBox = r.txt_op_exp_buffer;
+    QLineEdit* feedbackBox = r.txt_op_exp_feedback;
+    QLineEdit* logBox = r.txt_op_exp_log;
+    QToolButton* logButton = r.cmd_op_exp_log;
+    toggle(r.op_exp_buffer, [bufferBox](bool on) { setSwitched(bufferBox, on); });
+    toggle(r.op_exp_feedback, [feedbackBox](bool on) { setSwitched(feedbackBox, on); });
+    QObject::connect(r.op_exp_log, &QCheckBox::toggled, r.op_exp_log, [logBox, logButton](bool on) {
         setSwitched(logBox, on);
         logButton->setEnabled(on);
     });
@@ -188,8 +174,8 @@ inline UtilityRows utilityRows(QGroupBox* options)
 // A mode button's click, and a selection by arrow keys, switch the mode.
 inline void connectModes(QObject* context, const TopRow& top, const std::function<void(Mode)>& setMode)
 {
-    for (auto [button, m] : {std::pair{top.utility, Mode::Utility}, std::pair{top.sql, Mode::SqlScript},
-                             std::pair{top.sam, Mode::SamFile}}) {
+    for (auto [button, m] : {std::pair{top.op_choice_exp, Mode::Utility}, std::pair{top.op_choice_sql, Mode::SqlScript},
+                             std::pair{top.op_choice_sam, Mode::SamFile}}) {
         QRadioButton* b = button;
         const Mode mode = m;
         QObject::connect(b, &QRadioButton::clicked, context, [b, mode, setMode] {
