@@ -154,25 +154,9 @@ void frmbackup::Form_Load()
     cmschema->setEditText(sel_schema);
     op_choice_exp->setChecked(true);
     op_choice_exp->setFocus();
-    shell::Session& s = shell::state().session(shell::Tool::Backup);
-    try {
-        schemaNames(*s.conn, *s.rs, [this](const QString& name) {
-            // Adding keeps the typed schema: the first item would replace it.
-            const QString text = cmschema->currentText();
-            cmschema->addItem(name);
-            cmschema->setEditText(text);
-            lst_owner->addItem(name);
-        });
-        lst_sql_table->clear();
-        sel_schema = cmschema->currentText();
-        tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) {
-            lst_sql_table->addItem(name);
-            lst_table->addItem(name);
-        });
-    } catch (const Error&) {
-        // The window opens with its lists as far as they were filled.
-        if (s.rs) s.rs->close();
-    }
+    loadSchemaLists(
+        shell::Tool::Backup, cmschema, lst_sql_table, sel_schema, [this](const QString& name) { lst_owner->addItem(name); },
+        [this](const QString& name) { lst_table->addItem(name); });
 }
 
 void frmbackup::cmschema_Click() { listTables(shell::Tool::Backup, cmschema, lst_sql_table, sel_schema); }

@@ -153,19 +153,7 @@ void frmrecovery::Form_Load()
     setMode(Mode::Utility);
     op_choice_exp->setFocus();
     cmschema->setEditText(sel_schema);
-    shell::Session& s = shell::state().session(shell::Tool::Recovery);
-    try {
-        schemaNames(*s.conn, *s.rs, [this](const QString& name) {
-            const QString text = cmschema->currentText();
-            cmschema->addItem(name);
-            cmschema->setEditText(text);
-        });
-        lst_sql_table->clear();
-        sel_schema = cmschema->currentText();
-        tableNames(*s.conn, *s.rs, sel_schema, [this](const QString& name) { lst_sql_table->addItem(name); });
-    } catch (const Error&) {
-        if (s.rs) s.rs->close();
-    }
+    loadSchemaLists(shell::Tool::Recovery, cmschema, lst_sql_table, sel_schema);
 }
 
 void frmrecovery::cmschema_Click() { listTables(shell::Tool::Recovery, cmschema, lst_sql_table, sel_schema); }

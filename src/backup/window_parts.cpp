@@ -164,6 +164,29 @@ void listTables(shell::Tool tool, const QComboBox* schemaBox, QListWidget* table
     }
 }
 
+void loadSchemaLists(shell::Tool tool, QComboBox* schemaBox, QListWidget* tables, QString& sel_schema,
+                     const std::function<void(const QString&)>& alsoSchema, const std::function<void(const QString&)>& alsoTable)
+{
+    shell::Session& s = shell::state().session(tool);
+    try {
+        schemaNames(*s.conn, *s.rs, [&](const QString& name) {
+            // Adding keeps the typed schema: the first item would replace it.
+            const QString text = schemaBox->currentText();
+            schemaBox->addItem(name);
+            schemaBox->setEditText(text);
+            if (alsoSchema) alsoSchema(name);
+        });
+        tables->clear();
+        sel_schema = schemaBox->currentText();
+        tableNames(*s.conn, *s.rs, sel_schema, [&](const QString& name) {
+            tables->addItem(name);
+            if (alsoTable) alsoTable(name);
+        });
+    } catch (const Error&) {
+        if (s.rs) s.rs->close();
+    }
+}
+
 void listColumns(shell::Tool tool, const QComboBox* schemaBox, const QListWidget* tables, QListWidget* columns,
                  QString& sel_table)
 {

@@ -77,6 +77,14 @@ void listTables(shell::Tool tool, const QComboBox* schemaBox, QListWidget* table
 void listColumns(shell::Tool tool, const QComboBox* schemaBox, const QListWidget* tables, QListWidget* columns,
                  QString& sel_table);
 
+// On opening: the schemas into schemaBox, keeping the schema typed there,
+// then that schema's tables into tables (sel_schema set to it); each name goes
+// to alsoSchema or alsoTable as well when given. A failure leaves the lists as
+// far as they got.
+void loadSchemaLists(shell::Tool tool, QComboBox* schemaBox, QListWidget* tables, QString& sel_schema,
+                     const std::function<void(const QString&)>& alsoSchema = {},
+                     const std::function<void(const QString&)>& alsoTable = {});
+
 struct TableChoice;
 class RunLog;
 // The table, its ticked columns and the file of the two table formats.
