@@ -319,8 +319,10 @@ TableDefinition fragment(Connection& c, const QString& oracleList)
     return *t;
 }
 
-// The tables of the schema whose foreign keys reference this table's key.
-std::vector<TableDefinition> referencing(Connection& c, const QString& database, const QString& table, const QStringList& key)
+// The other tables of the schema with a foreign key to this table that
+// `counts` accepts.
+template <typename Accept>
+std::vector<TableDefinition> tablesReferencing(Connection& c, const QString& database, const QString& table, Accept counts)
 {
     std::vector<TableDefinition> out;
     for (const QStringList& row : c.catalog->query(
@@ -331,13 +333,20 @@ std::vector<TableDefinition> referencing(Connection& c, const QString& database,
         if (!t) continue;
         t->database.clear();
         for (const ConstraintDefinition& k : t->constraints)
-            if (k.kind == Kind::Foreign && k.enabled && k.refTable.compare(table, Qt::CaseInsensitive) == 0
-                && (k.refColumns.isEmpty() || sameColumns(k.refColumns, key))) {
+            if (k.kind == Kind::Foreign && k.refTable.compare(table, Qt::CaseInsensitive) == 0 && counts(k)) {
                 out.push_back(*t);
                 break;
             }
     }
     return out;
+}
+
+// The tables of the schema whose foreign keys reference this table's key.
+std::vector<TableDefinition> referencing(Connection& c, const QString& database, const QString& table, const QStringList& key)
+{
+    return tablesReferencing(c, database, table, [&](const ConstraintDefinition& k) {
+        return k.enabled && (k.refColumns.isEmpty() || sameColumns(k.refColumns, key));
+    });
 }
 
 std::vector<std::pair<QString, QString>> sameColumnsCopy(const TableDefinition& t)
@@ -373,20 +382,8 @@ void guardDropOrTruncate(Connection& c, const QString& oracleSql)
     const bool cascade = word(i, "CASCADE") && word(i + 1, "CONSTRAINTS");
     const QString database = c.databaseOf(owner);
     if (database.isEmpty() || !storedTable(c, database, name)) return;  // the statement reports it
-    std::vector<TableDefinition> children;
-    for (const QStringList& row : c.catalog->query(
-             QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name <> ? COLLATE NOCASE AND sql LIKE '%REFERENCES%'")
-                 .arg(quotedName(database)),
-             {name})) {
-        std::optional<TableDefinition> child = parseTable(row.value(0));
-        if (!child) continue;
-        child->database.clear();
-        for (const ConstraintDefinition& k : child->constraints)
-            if (k.kind == Kind::Foreign && k.refTable.compare(name, Qt::CaseInsensitive) == 0 && (drop || k.enabled)) {
-                children.push_back(*child);
-                break;
-            }
-    }
+    const std::vector<TableDefinition> children =
+        tablesReferencing(c, database, name, [&](const ConstraintDefinition& k) { return drop || k.enabled; });
     if (children.empty()) return;
     // SQLite would empty the table row by row first, running the children's ON DELETE actions
     if (!drop) throw DbError::ora(2266, QStringLiteral("unique/primary keys in table referenced by enabled foreign keys"));
