@@ -8,13 +8,13 @@
 #include <variant>
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include "platform/clock.h"
 #include "sim/dictionary.h"
 #include "sim/function_support.h"
+#include "sim/number_format.h"
 #include "sim/stored_date.h"
 
 namespace sirol::sim {
@@ -430,55 +430,6 @@ const char* dateError(int code)
 
 namespace {
 
-// A number by a format model such as 999,990.00, FM9999, $9,999.99.
-std::optional<QString> formatNumberModel(double value, QString format)
-{
-    bool fm = false;
-    if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) { fm = true; format = format.mid(2); }
-    // L is the local currency symbol, "$" in AMERICA
-    bool dollar = format.contains(u'$') || format.contains(QChar(u'L'), Qt::CaseInsensitive);
-    format.remove(u'$');
-    format.remove(QChar(u'L'), Qt::CaseInsensitive);
-    const QString upper = format.toUpper();
-    const qsizetype point = std::max(upper.indexOf(u'.'), upper.indexOf(u'D'));
-    const QString intPart = point < 0 ? upper : upper.left(point);
-    const QString fracPart = point < 0 ? QString() : upper.mid(point + 1);
-    for (QChar c : intPart + fracPart)
-        if (c != u'9' && c != u'0' && c != u',' && c != u'G') return std::nullopt;
-    const int decimals = static_cast<int>(fracPart.size());
-    const bool negative = value < 0;
-    const double scaled = std::round(std::fabs(value) * std::pow(10.0, decimals));
-    QString digits = QString::number(scaled, 'f', 0);
-    if (digits.size() <= decimals) digits = digits.rightJustified(decimals + 1, u'0');
-    QString intDigits = digits.left(digits.size() - decimals);
-    const QString fracDigits = digits.right(decimals);
-    const int intSlots = static_cast<int>(intPart.count(u'9') + intPart.count(u'0'));
-    if (intDigits == u"0") intDigits.clear();
-    if (intDigits.size() > intSlots) return QString(format.size() + 2 + (dollar ? 1 : 0), u'#');
-    QString body;
-    qsizetype k = intDigits.size() - 1;
-    const qsizetype firstZero = intPart.indexOf(u'0');
-    for (qsizetype f = intPart.size() - 1; f >= 0; --f) {
-        const QChar c = intPart[f];
-        if (c == u'9' || c == u'0') {
-            if (k >= 0) body.prepend(intDigits[k--]);
-            else if (c == u'0' || (firstZero >= 0 && f > firstZero) || (f == intPart.size() - 1 && decimals == 0)) body.prepend(u'0');
-            else body.prepend(u' ');
-        } else {
-            body.prepend(k >= 0 || (firstZero >= 0 && f > firstZero) ? QStringLiteral(",") : QStringLiteral(" "));
-        }
-    }
-    if (point >= 0) body += u'.' + fracDigits;
-    const qsizetype firstNonBlank = body.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-    QString lead = body.left(firstNonBlank < 0 ? body.size() : firstNonBlank);
-    QString rest = body.mid(lead.size());
-    QString sign = negative ? QStringLiteral("-") : QStringLiteral(" ");
-    if (dollar) rest.prepend(u'$');
-    QString out = lead + sign + rest;
-    if (fm) out = (negative ? QStringLiteral("-") : QString()) + rest;
-    return out;
-}
-
 // NLS_DATE_FORMAT of the session the function was registered for.
 QString sessionDateFormat(sqlite3_context* ctx)
 {
@@ -499,7 +450,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     bool ok = isNumeric(argv[0]);
     const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
     if (!ok) return resultError(ctx, 1722, "invalid number");
-    const auto s = formatNumberModel(v, format);
+    const auto s = formatNumberModel(v, textOf(argv[0]), format);
     if (!s) return resultError(ctx, 1481, "invalid number format model");
     resultText(ctx, *s);
 }

@@ -101,7 +101,7 @@ TEST_F(SimOracleRun, OracleFunctionsGiveOracleResults)
         {"select to_char(1234567.891, '999,999,990.00') from dual", "   1,234,567.89"},
         {"select to_char(0.5, '990.00') from dual", "   0.50"},
         {"select to_char(-42, 'FM9999') from dual", "-42"},
-        {"select to_char(12345, '999') from dual", "#####"},
+        {"select to_char(12345, '999') from dual", "####"},
         {"select to_char(sal, '$9,990.99') from emp where empno = 7839", " $5,000.00"},
         {"select to_number('1,234.50') + 1 from dual", "1235.5"},
         {"select to_number('abc') from dual", "ORA-01722: invalid number"},
@@ -116,6 +116,33 @@ TEST_F(SimOracleRun, OracleFunctionsGiveOracleResults)
         {"select months_between(date '2024-03-31', date '2024-02-29') || ' ' || round(months_between(date '2024-03-15', date '2024-01-01'), 4) from dual",
          "1 2.4516"},
         {"select to_char(last_day(hiredate), 'DD') from emp where empno = 7499", "28"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+    }
+}
+
+TEST_F(SimOracleRun, NumberFormatModelsLayOutAsOracle)
+{
+    const auto s = logon();
+    const std::pair<const char*, const char*> cases[] = {
+        {"select to_char(0, '999') from dual", "   0"},
+        {"select to_char(0.5, '999.99') from dual", "    .50"},
+        {"select to_char(7, '009') from dual", " 007"},
+        {"select to_char(1234, '99G999D99') from dual", "  1,234.00"},
+        {"select to_char(-5000, '$9,990.99') from dual", "-$5,000.00"},
+        {"select to_char(12345, '9,999') from dual", "######"},
+        {"select to_char(5.1, 'FM999.99') || '|' || to_char(5, 'FM999.99') || '|' || to_char(5.1, 'FM990.00') from dual", "5.1|5.|5.10"},
+        {"select to_char(-123, '999MI') || '|' || to_char(123, '999MI') || '|' from dual", "123-|123 |"},
+        {"select to_char(-123, '999PR') || '|' || to_char(123, '999PR') || '|' from dual", "<123>| 123 |"},
+        {"select to_char(123, 'S999') || '|' || to_char(-123, '999S') || '|' || to_char(5, 'S999') from dual", "+123|123-|  +5"},
+        {"select to_char(12.345, '99V99') from dual", " 1235"},
+        {"select to_char(0, 'B999') || '|' from dual", "    |"},
+        {"select to_char(255, 'FMXX') || '|' || to_char(255, 'FMxx') || '|' || to_char(10, 'FM0XX') from dual", "FF|ff|00A"},
+        {"select to_char(1999, 'FMRN') || '|' || to_char(1999, 'FMrn') from dual", "MCMXCIX|mcmxcix"},
+        {"select to_char(-0.00012, 'FM9.99EEEE') from dual", "-1.20E-04"},
+        {"select to_char(1234.5, 'TM') from dual", "1234.5"},
+        {"select to_char(42, '9A9') from dual", "ORA-01481: invalid number format model"},
     };
     for (const auto& [sql, expected] : cases) {
         EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;

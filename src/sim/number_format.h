@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// TO_CHAR of a number by an Oracle number format model (999,990.00, S9999,
+// 999MI, 999PR, B999, 99V99, 9.99EEEE, XXXX, RN, TM, FM…), in the AMERICA
+// territory's separators and currency.
+namespace sirol::sim {
+
+// The formatted text, or nothing when the model is not a valid one (ORA-01481).
+// `plain` is the number's own text form, used by the TM (text minimum) models.
+std::optional<QString> formatNumberModel(double value, const QString& plain, QString format);
+
+}  // namespace sirol::sim
