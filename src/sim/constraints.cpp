@@ -160,7 +160,7 @@ private:
 
 bool isColumnKeyword(const Reader& r, size_t i)
 {
-    for (const char* w : {"CONSTRAINT", "NOT", "NULL", "PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "DEFAULT", "ENABLE", "DISABLE"})
+    for (const char* w : {"CONSTRAINT", "NOT", "NULL", "PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "DEFAULT", "ENABLE", "DISABLE", "COLLATE"})
         if (r.word(i, w)) return true;
     return false;
 }
@@ -184,6 +184,8 @@ bool readColumn(const Reader& r, size_t a, size_t b, const QStringList& charColu
             i += 2;
         } else if (r.word(i, "NULL")) {
             ++i;
+        } else if (r.word(i, "COLLATE")) {
+            i += 2;  // the instance's own, made again from the type
         } else if (r.word(i, "DEFAULT")) {
             const size_t start = ++i;
             while (i < b && !(i > start && isColumnKeyword(r, i))) {
@@ -238,6 +240,18 @@ std::optional<int> declaredScale(const QString& type)
     const auto m = form.match(type);
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+}
+
+// The length a CHAR or NCHAR column pads its values to.
+struct FixedLength {
+    int length = 0;
+    bool chars = false;  // in characters, not bytes
+};
+std::optional<FixedLength> fixedLength(const ColumnDefinition& col)
+{
+    const OracleType t = oracleType(col.type);
+    if (t.name != u"CHAR" && t.name != u"NCHAR") return std::nullopt;
+    return FixedLength{t.length, col.charSemantics || t.name == u"NCHAR"};
 }
 
 // The instance's check of a column's Oracle type, or empty.
@@ -328,6 +342,26 @@ void fnScale(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (type == SQLITE_INTEGER && scale < 0)
         return sqlite3_result_int64(ctx, static_cast<long long>(roundTo(static_cast<double>(sqlite3_value_int64(argv[0])), scale)));
     sqlite3_result_value(ctx, argv[0]);
+}
+
+// ORA_PAD(value, length, in characters): a text blank-padded to the length
+// of its CHAR column; NULL, the empty text and other values as they are.
+void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+    const long long length = sqlite3_value_int64(argv[1]);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    long long have = bytes;
+    if (sqlite3_value_int(argv[2]) != 0) {
+        have = 0;
+        for (int i = 0; i < bytes; ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++have;  // UTF-8 lead bytes
+    }
+    if (bytes == 0 || have >= length) return sqlite3_result_value(ctx, argv[0]);
+    QByteArray padded(text, bytes);
+    padded.append(static_cast<qsizetype>(length - have), ' ');
+    sqlite3_result_text(ctx, padded.constData(), static_cast<int>(padded.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -454,6 +488,8 @@ QString tableSql(const TableDefinition& table, const QString& qualifiedName)
     QStringList parts;
     for (const ColumnDefinition& col : table.columns) {
         QString s = quotedName(col.name) + u' ' + col.type;
+        // blank-padded comparison: trailing blanks do not tell CHAR values apart
+        if (fixedLength(col)) s += QStringLiteral(" COLLATE RTRIM");
         if (!col.defaultText.isEmpty()) s += QStringLiteral(" DEFAULT ") + col.defaultText;
         bool notNull = false;
         for (const ConstraintDefinition& c : table.constraints)
@@ -473,16 +509,22 @@ QString tableSql(const TableDefinition& table, const QString& qualifiedName)
     return QStringLiteral("CREATE TABLE %1 (%2%3)").arg(qualifiedName, parts.join(QStringLiteral(", ")), disabled);
 }
 
-QStringList scaleTriggers(const TableDefinition& table, const std::function<QString()>& nextName)
+QStringList storeTriggers(const TableDefinition& table, const std::function<QString()>& nextName)
 {
     QStringList when, set, columns;
     for (const ColumnDefinition& col : table.columns) {
-        const std::optional<int> scale = declaredScale(col.type);
-        if (!scale) continue;
         const QString c = quotedName(col.name);
-        when << QStringLiteral("NEW.%1 <> ORA_SCALE(NEW.%1, %2)").arg(c).arg(*scale);
-        set << QStringLiteral("%1 = ORA_SCALE(%1, %2)").arg(c).arg(*scale);
-        columns << c;
+        if (const std::optional<int> scale = declaredScale(col.type)) {
+            when << QStringLiteral("NEW.%1 <> ORA_SCALE(NEW.%1, %2)").arg(c).arg(*scale);
+            set << QStringLiteral("%1 = ORA_SCALE(%1, %2)").arg(c).arg(*scale);
+            columns << c;
+        } else if (const std::optional<FixedLength> fixed = fixedLength(col); fixed && fixed->length > 1) {
+            // only a short value is padded: the empty text stays the NULL it stands for
+            const QString length = fixed->chars ? QStringLiteral("length(NEW.%1)").arg(c) : QStringLiteral("length(CAST(NEW.%1 AS BLOB))").arg(c);
+            when << QStringLiteral("%1 BETWEEN 1 AND %2").arg(length).arg(fixed->length - 1);
+            set << QStringLiteral("%1 = ORA_PAD(%1, %2, %3)").arg(c).arg(fixed->length).arg(fixed->chars ? 1 : 0);
+            columns << c;
+        }
     }
     if (when.isEmpty()) return {};
     const QString prefix = table.database.isEmpty() ? QString() : quotedName(table.database) + u'.';
@@ -491,6 +533,19 @@ QStringList scaleTriggers(const TableDefinition& table, const std::function<QStr
     return {QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 %4").arg(prefix, quotedName(nextName()), quotedName(table.name), body),
             QStringLiteral("CREATE TRIGGER %1%2 AFTER UPDATE OF %3 ON %4 %5")
                 .arg(prefix, quotedName(nextName()), columns.join(QStringLiteral(", ")), quotedName(table.name), body)};
+}
+
+QString padStatement(const TableDefinition& table, const QString& qualifiedName)
+{
+    QStringList set, when;
+    for (const ColumnDefinition& col : table.columns)
+        if (const std::optional<FixedLength> fixed = fixedLength(col); fixed && fixed->length > 1) {
+            const QString c = quotedName(col.name);
+            set << QStringLiteral("%1 = ORA_PAD(%1, %2, %3)").arg(c).arg(fixed->length).arg(fixed->chars ? 1 : 0);
+            when << QStringLiteral("%1 IS NOT NULL").arg(c);
+        }
+    if (set.isEmpty()) return {};
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(qualifiedName, set.join(QStringLiteral(", ")), when.join(QStringLiteral(" OR ")));
 }
 
 bool sameColumns(QStringList a, QStringList b)
@@ -514,6 +569,7 @@ void registerConstraintFunctions(sqlite3* db)
     sqlite3_create_function_v2(db, "ORA_FITS_CHARS", 4, flags, nullptr, fnFitsChars, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_FITS_NUMBER", 3, flags, nullptr, fnFitsNumber, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_SCALE", 2, flags, nullptr, fnScale, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_PAD", 3, flags, nullptr, fnPad, nullptr, nullptr, nullptr);
 }
 
 }  // namespace sirol::sim

@@ -14,7 +14,8 @@ struct sqlite3;
 // form that SQLite keeps: keys, foreign keys, NOT NULL and CHECK as SQLite
 // constraints under their Oracle names, the limits of VARCHAR2, CHAR and
 // NUMBER as checks by the instance's functions, rounding to a NUMBER's
-// scale by a trigger, disabled constraints kept in a comment.
+// scale and padding to a CHAR's length by a trigger, disabled constraints
+// kept in a comment.
 namespace sirol::sim {
 
 struct ColumnDefinition {
@@ -61,9 +62,14 @@ QStringList charLengthColumns(const QString& oracleSql);
 // The CREATE TABLE text SQLite keeps for the table, named as given.
 QString tableSql(const TableDefinition& table, const QString& qualifiedName);
 
-// CREATE TRIGGER texts that round values to their NUMBER columns' scale
-// after each insert and update; trigger names come from nextName.
-QStringList scaleTriggers(const TableDefinition& table, const std::function<QString()>& nextName);
+// CREATE TRIGGER texts that, after each insert and update, round values to
+// their NUMBER columns' scale and blank-pad values to their CHAR columns'
+// length; trigger names come from nextName.
+QStringList storeTriggers(const TableDefinition& table, const std::function<QString()>& nextName);
+
+// The UPDATE that blank-pads the values of the table's CHAR columns to
+// their length, as after a change of the column; empty when it has none.
+QString padStatement(const TableDefinition& table, const QString& qualifiedName);
 
 // Whether two lists name the same columns, in any order and case.
 bool sameColumns(QStringList a, QStringList b);
@@ -71,8 +77,8 @@ bool sameColumns(QStringList a, QStringList b);
 // Gives every unnamed constraint a name from nextName (SYS_Cnnnnnnn).
 void nameConstraints(TableDefinition& table, const std::function<QString()>& nextName);
 
-// The Oracle type limits as SQL functions: ORA_FITS_CHARS, ORA_FITS_NUMBER
-// and ORA_SCALE.
+// The Oracle type limits as SQL functions: ORA_FITS_CHARS, ORA_FITS_NUMBER,
+// ORA_SCALE and ORA_PAD.
 void registerConstraintFunctions(sqlite3* db);
 
 // The text the type-limit functions put where the owner and table belong

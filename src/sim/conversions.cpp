@@ -12,12 +12,15 @@ using db::DbError;
 
 namespace {
 
-enum class Kind { Unknown, Number, Text, Date };
+// Char: a CHAR or NCHAR column, compared blank-padded; Text: other text.
+enum class Kind { Unknown, Number, Text, Char, Date };
 
 Kind kindOfType(const QString& declared)
 {
     const QString t = declared.toUpper();
     if (t.startsWith(QStringLiteral("DATE")) || t.startsWith(QStringLiteral("TIMESTAMP"))) return Kind::Date;
+    static const QRegularExpression fixed(QStringLiteral("^N?CHAR(ACTER)?\\s*(\\(|$)"));
+    if (fixed.match(t).hasMatch()) return Kind::Char;
     static const QStringList numbers = {"NUMBER", "INT", "FLOAT", "DECIMAL", "NUMERIC", "REAL", "DOUBLE", "BINARY_", "SMALLINT"};
     static const QStringList texts = {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CLOB", "NCLOB", "TEXT", "LONG"};
     for (const QString& p : numbers)
@@ -145,7 +148,10 @@ public:
                 if (!isSubquery(n)) level(n.children);
                 continue;
             }
-            if (isComparison(n)) compare(nodes, i);
+            if (isComparison(n)) {
+                i += nonPadded(nodes, i);
+                compare(nodes, i);
+            }
             else if (isWordNode(n, "BETWEEN")) between(nodes, i);
             else if (isWordNode(n, "IN") && i + 1 < nodes.size() && nodes[i + 1].isGroup() && !isSubquery(nodes[i + 1])) inList(nodes, i);
         }
@@ -159,6 +165,7 @@ private:
     }
 
     static bool isLiteral(const Node& n) { return n.token.kind == TokenKind::String || n.token.kind == TokenKind::Number; }
+    static bool isBound(const Node& n) { return n.token.kind == TokenKind::Bind || n.token.kind == TokenKind::Param; }
 
     // Whether nodes[i] stands alone: no operator or call binds it to its neighbours.
     static bool freeBefore(const std::vector<Node>& nodes, size_t i)
@@ -294,8 +301,26 @@ private:
     void meet(std::vector<Node>& nodes, size_t first, size_t last, Kind column, size_t literal)
     {
         const Node& lit = nodes[literal];
-        if (column == Kind::Text && lit.token.kind == TokenKind::Number) asNumber(nodes, first, last);
+        if ((column == Kind::Text || column == Kind::Char) && lit.token.kind == TokenKind::Number) asNumber(nodes, first, last);
         else if (column == Kind::Date || column == Kind::Number) convert(nodes, literal, column);
+    }
+
+    // A CHAR column compared with a VARCHAR2 column or a bound value (which
+    // clients bind as VARCHAR2): Oracle counts the trailing blanks then, so
+    // the column's blank-padded collation gives way. Returns the nodes added
+    // before the operator.
+    size_t nonPadded(std::vector<Node>& nodes, size_t op) const
+    {
+        if (op == 0 || op + 1 >= nodes.size()) return 0;
+        size_t first = 0, last = 0;
+        const bool leftBound = isBound(nodes[op - 1]) && freeBefore(nodes, op - 1);
+        const bool rightBound = isBound(nodes[op + 1]) && freeAfter(nodes, op + 1);
+        const Kind left = leftBound ? Kind::Text : columnBefore(nodes, op - 1, first);
+        const Kind right = rightBound ? Kind::Text : columnAfter(nodes, op + 1, last);
+        if (!((left == Kind::Char && right == Kind::Text) || (left == Kind::Text && right == Kind::Char))) return 0;
+        const Node& near = nodes[op - 1];
+        nodes.insert(nodes.begin() + static_cast<long>(op), {madeWord(QStringLiteral("COLLATE"), near), madeWord(QStringLiteral("BINARY"), near)});
+        return 2;
     }
 
     void compare(std::vector<Node>& nodes, size_t op)
@@ -323,7 +348,7 @@ private:
         if (before > 0 && isWordNode(nodes[before - 1], "NOT")) --before;
         if (before == 0) return Kind::Unknown;
         const Kind k = columnBefore(nodes, before - 1, first);
-        return k == Kind::Text ? Kind::Unknown : k;
+        return k == Kind::Text || k == Kind::Char ? Kind::Unknown : k;
     }
 
     void between(std::vector<Node>& nodes, size_t at)

@@ -129,7 +129,7 @@ void keepConstraints(Connection& c, const QString& oracleSql, Translation& tr)
     nameConstraints(*t, [&] { return constraintName(c); });
     const QString qualified = (t->database.isEmpty() ? QString() : quotedName(t->database) + u'.') + quotedName(t->name);
     tr.sql = tableSql(*t, qualified);
-    QStringList more = scaleTriggers(*t, [&] { return triggerName(c); });
+    QStringList more = storeTriggers(*t, [&] { return triggerName(c); });
     tr.followUps = more + tr.followUps;
 }
 
@@ -279,8 +279,11 @@ struct Rebuild {
                 execRaw(c, QStringLiteral("RELEASE oracle_dependent"), message);
             }
             next.database = database;
-            for (const QString& trigger : scaleTriggers(next, [&] { return triggerName(c); })) exec(c, trigger);
+            for (const QString& trigger : storeTriggers(next, [&] { return triggerName(c); })) exec(c, trigger);
             next.database.clear();
+            // a CHAR made longer, or a column made CHAR, pads the values it holds
+            if (change == Change::ModifyColumn)
+                if (const QString pad = padStatement(next, qualified(table)); !pad.isEmpty()) exec(c, pad);
             checkForeignKeys(table);
         } catch (...) {
             execRaw(c, QStringLiteral("ROLLBACK TO oracle_alter; RELEASE oracle_alter"), ignored);

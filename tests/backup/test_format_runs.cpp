@@ -45,12 +45,6 @@ protected:
         }
         return out;
     }
-    QString codeOfFirst()
-    {
-        db::Recordset rs;
-        rs.open("SELECT CODE FROM RT WHERE ID = 1", conn());
-        return rs.value(0).toString();
-    }
     TableChoice choice(const QStringList& columns = {"ID", "NAME", "CODE", "BIG", "RATE", "AT_TIME"})
     {
         TableChoice c;
@@ -77,9 +71,8 @@ TEST_F(FormatRuns, ScriptRoundTripsEveryValueAndASubsetOfColumns)
     }
     const QStringList lines = readTextLines(folder_.file("rt.out"));
     ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
-    // CHAR values as the instance gives them back (blank-padded where it pads).
-    const QString code = codeOfFirst();
-    EXPECT_EQ(lines[0], "INSERT INTO RT VALUES (1, 'O''Brien; a|b', '" + code + "', 1234567890123456789, -12.5, "
+    // CHAR(5) values come back blank-padded, and are written so.
+    EXPECT_EQ(lines[0], "INSERT INTO RT VALUES (1, 'O''Brien; a|b', 'AB   ', 1234567890123456789, -12.5, "
                         "TO_DATE('01/02/2024 09:05:07', 'MM/DD/YYYY HH24:MI:SS'));");
     EXPECT_EQ(lines[1], "INSERT INTO RT VALUES (2, NULL, NULL, NULL, NULL, NULL);");
     EXPECT_EQ(lines[2], "COMMIT;");
@@ -123,8 +116,7 @@ TEST_F(FormatRuns, SamRoundTripsAndRefusesWhatItCannotKeep)
         backup::exportSamFile(conn(), c, o, l);
     }
     const QStringList lines = readTextLines(c.file);
-    const QString code = codeOfFirst();
-    EXPECT_EQ(lines, QStringList({"ID~NAME~CODE~BIG~RATE~AT_TIME", "1~O'Brien; a|b~" + code + "~1234567890123456789~-12.5~20240102090507",
+    EXPECT_EQ(lines, QStringList({"ID~NAME~CODE~BIG~RATE~AT_TIME", "1~O'Brien; a|b~AB   ~1234567890123456789~-12.5~20240102090507",
                                   "2~~~~~"}));
     conn().execute("DELETE FROM RT");
     text_.clear();
