@@ -9,6 +9,7 @@
 #include "sim/catalog.h"
 #include "sim/plsql_stored.h"
 #include "sim/plsql_triggers.h"
+#include "sim/rights.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -57,6 +58,7 @@ void SimSession::runCatalog(const CatalogStatement& st)
             if (st.verb == u"DROP") {
                 if (!found) throw DbError::ora(2289, QStringLiteral("sequence does not exist"));
                 internal(QStringLiteral("DELETE FROM SYS.SEQUENCES WHERE SEQUENCE_OWNER = ? AND SEQUENCE_NAME = ?"), {owner, st.name});
+                dropObjectGrants(c, owner, st.name);
             } else if (st.verb == u"ALTER") {
                 if (!found) throw DbError::ora(2289, QStringLiteral("sequence does not exist"));
                 if (o.contains(QStringLiteral("START WITH")))
@@ -138,6 +140,7 @@ void SimSession::runCatalog(const CatalogStatement& st)
                 if (st.type != u"PACKAGE") binds << st.type;
                 internal(QStringLiteral("DELETE FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE IN %1").arg(types), binds);
                 if (st.type == u"PACKAGE") internal(QStringLiteral("DELETE FROM SYS.PROGRAM_UNITS WHERE OWNER = ? AND OBJECT_NAME = ?"), {owner, st.name});
+                if (st.type != u"PACKAGE BODY") dropObjectGrants(c, owner, st.name);
             } else {
                 if (found && !st.orReplace) throw taken;
                 if (!found && st.type != u"PACKAGE BODY" && nameTaken(QStringLiteral("PROGRAM"))) throw taken;
@@ -193,6 +196,14 @@ void SimSession::runCatalog(const CatalogStatement& st)
         throw;
     }
     plain("RELEASE oracle_catalog");
+}
+
+void SimSession::forgetTable(const QString& owner, const QString& table)
+{
+    // the engine drops the table's own triggers; their dictionary rows stay here
+    internal(QStringLiteral("DELETE FROM SYS.TRIGGERS WHERE TABLE_OWNER = ? AND TABLE_NAME = ?"), {owner, table});
+    dropObjectGrants(connection(), owner, table);
+    internal(QStringLiteral("DELETE FROM SYS.COMMENTS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, table});
 }
 
 }  // namespace sirol::sim

@@ -354,6 +354,13 @@ void runRights(Connection& c, const QString& oracleSql)
     c.rights.version = ++rightsGeneration;
 }
 
+void dropObjectGrants(Connection& c, const QString& owner, const QString& name)
+{
+    c.catalog->query(QStringLiteral("DELETE FROM SYS.TAB_PRIVS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, name});
+    readObjects(c);
+    c.rights.version = ++rightsGeneration;
+}
+
 QString reachable(const Connection& c, const QString& ownerColumn, const QString& nameColumn)
 {
     if (c.dba || c.rights.has(QStringLiteral("SELECT ANY TABLE"))) return {};

@@ -48,6 +48,9 @@ bool isRightsStatement(const QString& oracleSql);  // GRANT, REVOKE
 // Throws DbError with Oracle's errors.
 void runRights(Connection& c, const QString& oracleSql);
 
+// A dropped object's grants go with it, for every session at once.
+void dropObjectGrants(Connection& c, const QString& owner, const QString& name);
+
 // USER_/ALL_/DBA_ views of privileges and roles, and USER_USERS.
 std::vector<DictionaryView> rightsViews(const Connection& c);
 

@@ -303,9 +303,11 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         runRights(c, sql);
         return {};
     }
+    std::optional<TableName> dropped;
     if (isDropOrTruncateTable(sql)) {
         commit();  // DDL
         guardDropOrTruncate(c, sql);
+        dropped = droppedTable(c, sql);
     }
     if (isAlterTable(sql)) {
         commit();  // DDL
@@ -331,7 +333,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     case StatementKind::Query:
     case StatementKind::Dml: break;
     }
-    if (tr.followUps.isEmpty()) {
+    if (tr.followUps.isEmpty() && !dropped) {
         ExecResult result = runTranslated(tr, params, options.timeoutSeconds, nullptr,
                                           reusable && tr.kind == StatementKind::Query ? &sql : nullptr);
         if (tr.kind == StatementKind::Dml && result.rowsAffected > 0 && c.perf) {
@@ -349,6 +351,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
             next.sql = more;
             runTranslated(next, params, options.timeoutSeconds);
         }
+        if (dropped) forgetTable(dropped->owner, dropped->name);
     } catch (...) {
         sqlite3_exec(c.db, "ROLLBACK TO oracle_ddl; RELEASE oracle_ddl", nullptr, nullptr, nullptr);
         throw;

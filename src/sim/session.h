@@ -115,6 +115,8 @@ private:
     void noteStatement(const Translation& tr);
     void explain(const Translation& tr, std::vector<db::BoundParam>& params);
     void runCatalog(const CatalogStatement& st);
+    // The dictionary entries that go with a dropped table: grants, comments, triggers.
+    void forgetTable(const QString& owner, const QString& table);
     void internal(const QString& sql, const QStringList& binds = {});
     void synonymView(const QString& name, const QString& owner, const QString& table);
     void plain(const char* sql);

@@ -367,22 +367,51 @@ bool isDropOrTruncateTable(const QString& oracleSql)
     return form.match(oracleSql).hasMatch();
 }
 
-void guardDropOrTruncate(Connection& c, const QString& oracleSql)
+namespace {
+
+struct DropOrTruncate {
+    bool drop = false;
+    QString owner, name;
+    bool cascade = false;
+};
+
+std::optional<DropOrTruncate> readDropOrTruncate(Connection& c, const QString& oracleSql)
 {
     std::vector<Token> t = tokenize(oracleSql);
     if (!t.empty() && t.back().kind == TokenKind::Semicolon) t.pop_back();
     auto word = [&](size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); };
     auto isName = [&](size_t i) { return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted); };
-    if (!isName(2)) return;
-    const bool drop = word(0, "DROP");
-    QString owner = c.user, name = unquoted(t[2]);
+    if (!isName(2)) return std::nullopt;
+    DropOrTruncate d{word(0, "DROP"), c.user, unquoted(t[2])};
     size_t i = 3;
     if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isName(i + 1)) {
-        owner = unquoted(t[2]).toUpper();
-        name = unquoted(t[i + 1]);
+        d.owner = unquoted(t[2]).toUpper();
+        d.name = unquoted(t[i + 1]);
         i += 2;
     }
-    const bool cascade = word(i, "CASCADE") && word(i + 1, "CONSTRAINTS");
+    d.cascade = word(i, "CASCADE") && word(i + 1, "CONSTRAINTS");
+    return d;
+}
+
+}  // namespace
+
+std::optional<TableName> droppedTable(Connection& c, const QString& oracleSql)
+{
+    const auto d = readDropOrTruncate(c, oracleSql);
+    if (!d || !d->drop) return std::nullopt;
+    const QString database = c.databaseOf(d->owner);
+    if (database.isEmpty()) return std::nullopt;
+    const std::optional<TableDefinition> stored = storedTable(c, database, d->name);
+    if (!stored) return std::nullopt;
+    return TableName{d->owner, stored->name};
+}
+
+void guardDropOrTruncate(Connection& c, const QString& oracleSql)
+{
+    const auto d = readDropOrTruncate(c, oracleSql);
+    if (!d) return;
+    const bool drop = d->drop, cascade = d->cascade;
+    const QString &owner = d->owner, &name = d->name;
     const QString database = c.databaseOf(owner);
     if (database.isEmpty() || !storedTable(c, database, name)) return;  // the statement reports it
     const std::vector<TableDefinition> children =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -36,6 +37,13 @@ bool isDropOrTruncateTable(const QString& oracleSql);
 // ON DELETE action runs on their rows; DROP TABLE ... CASCADE CONSTRAINTS
 // drops those references first and keeps the rows. The statement then runs.
 void guardDropOrTruncate(Connection& c, const QString& oracleSql);
+
+struct TableName {
+    QString owner, name;
+};
+// The stored table a DROP TABLE statement removes; nothing for TRUNCATE or a
+// table that is not there (the statement then reports it).
+std::optional<TableName> droppedTable(Connection& c, const QString& oracleSql);
 
 // Runs ALTER TABLE ... ADD, MODIFY, DROP of columns and constraints,
 // ENABLE and DISABLE CONSTRAINT and RENAME COLUMN by building the table

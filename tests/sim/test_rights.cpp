@@ -90,6 +90,49 @@ TEST_F(SimRights, AnotherUsersObjectsOnlyThroughGrants)
     });
 }
 
+TEST_F(SimRights, DroppedTableTakesItsGrantsCommentsAndTriggersAlong)
+{
+    runSteps({
+        {'S', "create table notes (id number, body varchar2(20))", "no error"},
+        {'S', "grant select, insert on notes to guest", "no error"},
+        {'S', "comment on table notes is 'scratch'", "no error"},
+        {'S', "comment on column notes.body is 'text'", "no error"},
+        {'S', "create or replace trigger notes_bi before insert on notes for each row begin :new.body := upper(:new.body); end;",
+         "no error"},
+        {'G', "select count(*) from scott.notes", "0"},
+        {'S', "drop table notes", "no error"},
+        {'S', "select count(*) from all_tab_privs where table_name = 'NOTES'", "0"},
+        {'S', "select count(*) from user_tab_comments where table_name = 'NOTES'", "0"},
+        {'S', "select count(*) from user_col_comments where table_name = 'NOTES'", "0"},
+        {'S', "select count(*) from user_triggers where table_name = 'NOTES'", "0"},
+        {'S', "select count(*) from user_objects where object_name = 'NOTES_BI'", "0"},
+        // a table of the same name starts with nothing of the old one's
+        {'S', "create table notes (id number, body varchar2(20))", "no error"},
+        {'G', "select count(*) from scott.notes", "ORA-00942: table or view does not exist"},
+        {'S', "insert into notes values (1, 'lower')", "no error"},
+        {'S', "select body from notes", "lower"},
+        {'S', "select count(*) from user_tab_comments where table_name = 'NOTES' and comments is not null", "0"},
+        // a failed drop keeps everything
+        {'S', "grant select on notes to guest", "no error"},
+        {'S', "drop table nosuch", "ORA-00942: table or view does not exist"},
+        {'G', "select count(*) from scott.notes", "1"},
+        // truncating keeps the grants
+        {'S', "truncate table notes", "no error"},
+        {'G', "select count(*) from scott.notes", "0"},
+        // so do sequences and stored programs
+        {'S', "create sequence notes_seq", "no error"},
+        {'S', "grant select on notes_seq to guest", "no error"},
+        {'S', "drop sequence notes_seq", "no error"},
+        {'S', "create sequence notes_seq", "no error"},
+        {'G', "select scott.notes_seq.nextval from dual", "ORA-02289: sequence does not exist"},
+        {'S', "create or replace procedure notes_touch as begin null; end;", "no error"},
+        {'S', "grant execute on notes_touch to guest", "no error"},
+        {'S', "drop procedure notes_touch", "no error"},
+        {'S', "create or replace procedure notes_touch as begin null; end;", "no error"},
+        {'S', "select count(*) from all_tab_privs where table_name = 'NOTES_TOUCH'", "0"},
+    });
+}
+
 TEST_F(SimRights, RolesAndSystemPrivileges)
 {
     runSteps({
