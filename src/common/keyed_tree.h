@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include <QColor>
@@ -21,7 +20,8 @@ namespace sirol {
 // and compared with case; an empty key means the node has none. Every node has
 // a place counted from 1 in the order of addition across the whole tree;
 // removing a node (with everything under it) closes the places up. Nodes are
-// named by ids that stay valid while the node lives. Failures throw
+// named by ids that stay valid while the node lives (a removed node's id may
+// name a later node). Failures throw
 // sirol::Error: "Key is not unique in collection", "Element not found".
 class KeyedTreeModel {
 public:
@@ -37,7 +37,7 @@ public:
     int find(const QString& key) const;  // None when absent
     int at(int place) const;             // None when out of range
     int place(int id) const;             // 0 when not in the tree
-    bool contains(int id) const { return nodes_.count(id) != 0; }
+    bool contains(int id) const { return id >= 0 && static_cast<size_t>(id) < nodes_.size() && nodes_[static_cast<size_t>(id)].alive; }
 
     const QString& key(int id) const { return node(id).key; }
     const QString& text(int id) const { return node(id).text; }
@@ -57,6 +57,7 @@ private:
         QString key, text;
         int image = 0;
         int parent = None;
+        bool alive = false;
         std::vector<int> children;
         QVariant data;
     };
@@ -64,11 +65,13 @@ private:
     const Node& node(int id) const;
     Node& node(int id);
 
-    std::unordered_map<int, Node> nodes_;
+    // Slots by id; a removed node's slot waits in free_ for reuse, so that
+    // listing and emptying a branch again and again stays flat in memory.
+    std::vector<Node> nodes_;
+    std::vector<int> free_;
     std::vector<int> order_;  // ids by place
     std::vector<int> roots_;
     QHash<QString, int> keys_;
-    int nextId_ = 0;
 };
 
 // The model shown in a QTreeWidget (first column). Items must be added and
@@ -108,14 +111,14 @@ public:
     QTreeWidget* widget() const { return tree_; }
 
 private:
-    QTreeWidgetItem* make(int id);
-    int idOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* make(int id, QTreeWidgetItem* parent);
+    QIcon icon(int image) const;
+    int idOf(const QTreeWidgetItem* item) const;  // None when not ours
 
     QTreeWidget* tree_;
     QList<QIcon> images_;
     KeyedTreeModel model_;
-    std::unordered_map<int, QTreeWidgetItem*> items_;
-    QHash<const QTreeWidgetItem*, int> ids_;
+    std::vector<QTreeWidgetItem*> items_;  // by node id; null in a free slot
 };
 
 }  // namespace sirol

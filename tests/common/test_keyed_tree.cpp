@@ -183,6 +183,37 @@ TEST(KeyedTree, BindsNodesToTreeWidgetItems)
     EXPECT_EQ(tree.itemAt(1), nullptr);
 }
 
+// An item's text and icon read the same through the widget's model whether
+// they were set through the tree or on the item, and every edit is reported.
+TEST(KeyedTree, ItemEditsShowInTheWidgetAndAreReported)
+{
+    QTreeWidget widget;
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    KeyedTree tree(&widget, {QIcon(red)});
+    QTreeWidgetItem* root = tree.addRoot(QStringLiteral("R"), QStringLiteral("Root"), 1);
+    int changes = 0;
+    QObject::connect(&widget, &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int column) {
+        EXPECT_EQ(item, root);
+        EXPECT_EQ(column, 0);
+        ++changes;
+    });
+    const QModelIndex index = widget.model()->index(0, 0);
+    EXPECT_EQ(index.data().toString(), QStringLiteral("Root"));
+    EXPECT_FALSE(qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).isNull());
+
+    tree.setText(root, QStringLiteral("Renamed"));
+    EXPECT_EQ(index.data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(tree.fullPath(root), QStringLiteral("Renamed"));
+    root->setText(0, QStringLiteral("Direct"));
+    EXPECT_EQ(index.data(Qt::EditRole).toString(), QStringLiteral("Direct"));
+    root->setIcon(0, QIcon());
+    EXPECT_TRUE(root->icon(0).isNull());
+    root->setToolTip(0, QStringLiteral("tip"));
+    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), QStringLiteral("tip"));
+    EXPECT_EQ(changes, 4);
+}
+
 // Many children at once give the widget the same tree as one by one, and a
 // repeated key stops the batch with the nodes before it in place.
 TEST(KeyedTree, ChildrenAddedAtOnceMatchChildrenAddedOneByOne)
