@@ -31,6 +31,8 @@ bool dbaOnlyView(const QString& upperName)
 void createViews(Connection& c, const std::vector<DictionaryView>& views)
 {
     const Unguarded unguarded(c);
+    // One transaction for all: each view on its own would commit the temp schema once per view.
+    sqlite3_exec(c.db, "SAVEPOINT dictionary_views", nullptr, nullptr, nullptr);
     for (const DictionaryView& v : views) {
         if (dbaOnlyView(v.name) && !c.dba) continue;
         const QByteArray sql = QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(quotedName(v.name), v.select).toUtf8();
@@ -38,9 +40,11 @@ void createViews(Connection& c, const std::vector<DictionaryView>& views)
         if (sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString why = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
+            sqlite3_exec(c.db, "ROLLBACK TO dictionary_views; RELEASE dictionary_views", nullptr, nullptr, nullptr);
             throw DbError::ora(600, QStringLiteral("internal error code, arguments: [dictionary], [%1], [%2]").arg(v.name, why));
         }
     }
+    sqlite3_exec(c.db, "RELEASE dictionary_views", nullptr, nullptr, nullptr);
 }
 
 namespace {

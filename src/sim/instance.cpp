@@ -9,7 +9,12 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "common/db/error.h"
 #include "platform/clock.h"
@@ -42,15 +47,29 @@ void writeFile(const QString& path, const QString& text, QFileDevice::Permission
 // the dictionary is rebuilt only when this marker shows it was left half-built.
 QString buildingMarker(const QString& schemaFile) { return schemaFile + QStringLiteral(".building"); }
 
+// Makes the names just created in a folder durable.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) unavailable(QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 // An SQLite handle for the instance's own upkeep, outside any session.
 class Handle {
 public:
-    explicit Handle(const QString& path)
+    // A file being built under its marker is not synced here: the marker
+    // has it rebuilt after a crash, and closing its last session syncs it.
+    enum class Sync { Full, UnderMarker };
+
+    explicit Handle(const QString& path, Sync sync = Sync::Full)
     {
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) unavailable(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db_))));
         sqlite3_busy_timeout(db_, 5000);
+        if (sync == Sync::UnderMarker) exec("PRAGMA synchronous = OFF");
         exec("PRAGMA journal_mode = WAL");
     }
     ~Handle() { sqlite3_close_v2(db_); }
@@ -153,6 +172,9 @@ void Instance::create()
     }
 
     Handle dictionary(dictionaryFile());
+    // The instance's own tables and rows go in as one transaction: one sync
+    // instead of one per statement, and all or nothing on a crash.
+    dictionary.exec("BEGIN IMMEDIATE");
     dictionary.exec("CREATE TABLE IF NOT EXISTS USERS (USERNAME VARCHAR2(30) PRIMARY KEY, USER_ID NUMBER, CREATED DATE)");
     // Objects SQLite has no counterpart for, kept as dictionary entries.
     dictionary.exec(
@@ -174,6 +196,7 @@ void Instance::create()
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "
                     "PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))");
     installRights(dictionary.get(), seed_);
+    dictionary.exec("COMMIT");
     const QSet<QString> known = knownUsers(dictionary.get());
 
     // A user counts as created once the dictionary lists it, so a schema
@@ -191,13 +214,21 @@ void Instance::create()
                                        "schema files away to start a new instance)")
                             .arg(dictionaryFile(), u.name, file));
     }
+    // Every marker is on disk before any schema file is touched: one sync of
+    // the folder for all of them.
     for (const SeedUser& u : seed_.users) {
         if (known.contains(u.name)) continue;
-        const QString file = schemaFile(u.name);
-        writeFile(buildingMarker(file), QString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QLatin1String(suffix));
-        Handle schema(file);
+        QFile marker(buildingMarker(schemaFile(u.name)));
+        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            unavailable(QStringLiteral("%1: %2").arg(marker.fileName(), marker.errorString()));
         fresh.push_back(&u);
+    }
+    if (!fresh.empty()) syncFolder(folder_);
+    for (const SeedUser* u : fresh) {
+        const QString file = schemaFile(u->name);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QLatin1String(suffix));
+        Handle schema(file, Handle::Sync::UnderMarker);
     }
     // Users of an upgraded default seed run the statements added since.
     std::vector<std::pair<const SeedUser*, QStringList>> work;
@@ -226,6 +257,9 @@ void Instance::create()
     for (const SeedUser* u : fresh) {
         {
             const std::unique_ptr<SimSession> session = connect(*u);
+            // The dictionary's part of the seed is synced by the user's entry
+            // below, before the marker goes: not once per statement.
+            sqlite3_exec(session->simConnection().db, "PRAGMA SYS.synchronous = NORMAL", nullptr, nullptr, nullptr);
             for (const QString& statement : splitScript(u->sql)) {
                 std::vector<db::BoundParam> none;
                 try {

@@ -156,6 +156,37 @@ TEST_F(SimInstance, SchemaLeftHalfBuiltIsBuiltAgain)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/SCOTT.db.building")));
 }
 
+TEST_F(SimInstance, SeedingStoppedByAnErrorIsBuiltAgainOnceMended)
+{
+    QDir().mkpath(folder);
+    const QString seed = sim::defaultSeedText()
+                       + QStringLiteral("\n[user PARTS]\npassword = p\nsql:\nCREATE TABLE PART (N NUMBER);\n"
+                                        "INSERT INTO PART VALUES (1);\nINSERT INTO PART VALUES ('one');\n");
+    writeAll(folder + QStringLiteral("/seed.ini"), seed);
+    QString error = QStringLiteral("no error");
+    try {
+        logon();
+    } catch (const db::DbError& e) {
+        error = e.description();
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01034: ORACLE not available"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("seed of PARTS: ORA-01722: invalid number"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/PARTS.db.building")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/SCOTT.db.building")));
+
+    QString mended = seed;
+    mended.replace(QStringLiteral("VALUES ('one')"), QStringLiteral("VALUES (2)"));
+    writeAll(folder + QStringLiteral("/seed.ini"), mended);
+    driver = sim::makeDriver(folder);
+    const auto parts = logon(QStringLiteral("PARTS"), QStringLiteral("p"));
+    // built from scratch: the rows of the stopped run are gone
+    EXPECT_EQ(rows(*parts, QStringLiteral("select n from part order by n")), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/PARTS.db.building")));
+    const auto scott = logon();
+    EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+    EXPECT_EQ(scalar(*scott, QStringLiteral("select count(*) from all_users where username = 'PARTS'")), QStringLiteral("1"));
+}
+
 TEST_F(SimInstance, MalformedSeedIsReported)
 {
     QDir().mkpath(folder);
