@@ -465,18 +465,22 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultDate(ctx, std::get<QDateTime>(r));
 }
 
-void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     if (isNumeric(argv[0])) return sqlite3_result_value(ctx, argv[0]);
-    QString s = textOf(argv[0]).trimmed();
-    s.remove(u',');
-    s.remove(u'$');
+    const QString s = textOf(argv[0]).trimmed();
     bool ok = false;
+    if (argc > 1 && !isNull(argv[1])) {
+        const std::optional<double> v = readNumberModel(s, textOf(argv[1]));
+        if (!v) return resultError(ctx, 1722, "invalid number");
+        if (*v == std::trunc(*v) && std::fabs(*v) < 9e18) return sqlite3_result_int64(ctx, static_cast<long long>(*v));
+        return sqlite3_result_double(ctx, *v);
+    }
     const long long n = s.toLongLong(&ok);
     if (ok) return sqlite3_result_int64(ctx, n);
     const double d = s.toDouble(&ok);
-    if (!ok) return resultError(ctx, 1722, "invalid number");
+    if (!ok || !std::isfinite(d)) return resultError(ctx, 1722, "invalid number");
     sqlite3_result_double(ctx, d);
 }
 

@@ -246,7 +246,87 @@ bool isHexModel(const QString& upper)
     return true;
 }
 
+std::optional<double> readHexadecimal(const QString& text, qsizetype places)
+{
+    if (text.isEmpty() || text.size() > places) return std::nullopt;
+    bool ok = false;
+    const unsigned long long n = text.toULongLong(&ok, 16);
+    if (!ok) return std::nullopt;
+    return static_cast<double>(n);
+}
+
 }  // namespace
+
+std::optional<double> readNumberModel(const QString& text, QString format)
+{
+    if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) format = format.mid(2);
+    const QString upper = format.toUpper();
+    QString s = text.trimmed();
+    if (isHexModel(upper)) return readHexadecimal(s, upper.size());
+    if (upper == u"TM" || upper == u"TM9" || upper == u"TME") {
+        bool ok = false;
+        const double v = s.toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    const auto m = parseModel(upper, false);
+    if (!m) return std::nullopt;
+    bool negative = false;
+    auto takeFront = [&](QStringView what) {
+        if (!s.startsWith(what)) return false;
+        s = s.mid(what.size());
+        return true;
+    };
+    auto takeBack = [&](QStringView what) {
+        if (!s.endsWith(what)) return false;
+        s.chop(what.size());
+        return true;
+    };
+    switch (m->sign) {
+    case SignPlace::Brackets:
+        if (takeFront(u"<")) {
+            if (!takeBack(u">")) return std::nullopt;
+            negative = true;
+        }
+        break;
+    case SignPlace::Minus:
+    case SignPlace::Trailing:
+        negative = takeBack(u"-");
+        if (!negative && m->sign == SignPlace::Trailing && !takeBack(u"+")) return std::nullopt;
+        break;
+    case SignPlace::Leading:
+        negative = takeFront(u"-");
+        if (!negative && !takeFront(u"+")) return std::nullopt;
+        break;
+    case SignPlace::Floating: negative = takeFront(u"-"); break;
+    }
+    s = s.trimmed();
+    if (!m->currencyLead.isEmpty() && !takeFront(m->currencyLead)) return std::nullopt;
+    if (!m->currencyTrail.isEmpty() && !takeBack(m->currencyTrail)) return std::nullopt;
+    if (m->dollar && !takeFront(u"$")) return std::nullopt;
+    if (m->sign == SignPlace::Floating && !negative) negative = takeFront(u"-");
+    if (m->scientific) {
+        bool ok = false;
+        const double v = s.toDouble(&ok);
+        if (!ok || !s.contains(u'E', Qt::CaseInsensitive)) return std::nullopt;
+        return negative ? -v : v;
+    }
+    const qsizetype point = s.indexOf(u'.');
+    QString whole = point < 0 ? s : s.left(point);
+    const QString fraction = point < 0 ? QString() : s.mid(point + 1);
+    if (point >= 0 && !m->point) return std::nullopt;
+    if (!m->intPart.contains(u',') && whole.contains(u',')) return std::nullopt;
+    whole.remove(u',');
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    for (const QString& part : {whole, fraction})
+        for (QChar ch : part)
+            if (!ch.isDigit()) return std::nullopt;
+    if (whole.size() > m->intSlots() - m->shift || fraction.size() > m->fracSlots) return std::nullopt;
+    bool ok = false;
+    double v = (whole.isEmpty() ? QStringLiteral("0") : whole).append(fraction.isEmpty() ? QString() : u'.' + fraction).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    if (m->shift) v /= std::pow(10.0, m->shift);
+    return negative ? -v : v;
+}
 
 std::optional<QString> formatNumberModel(double value, const QString& plain, QString format)
 {

@@ -13,4 +13,9 @@ namespace sirol::sim {
 // `plain` is the number's own text form, used by the TM (text minimum) models.
 std::optional<QString> formatNumberModel(double value, const QString& plain, QString format);
 
+// TO_NUMBER of a text by a number format model: the text must fit the model
+// (signs, brackets, currency and separators where it puts them, no more digits
+// than it has places); nothing when it does not (ORA-01722).
+std::optional<double> readNumberModel(const QString& text, QString format);
+
 }  // namespace sirol::sim

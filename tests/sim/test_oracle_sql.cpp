@@ -103,7 +103,8 @@ TEST_F(SimOracleRun, OracleFunctionsGiveOracleResults)
         {"select to_char(-42, 'FM9999') from dual", "-42"},
         {"select to_char(12345, '999') from dual", "####"},
         {"select to_char(sal, '$9,990.99') from emp where empno = 7839", " $5,000.00"},
-        {"select to_number('1,234.50') + 1 from dual", "1235.5"},
+        {"select to_number('1,234.50', '9,999.99') + 1 from dual", "1235.5"},
+        {"select to_number('1,234.50') from dual", "ORA-01722: invalid number"},
         {"select to_number('abc') from dual", "ORA-01722: invalid number"},
         {"select nvl2(comm, 'has', 'none') || coalesce(comm, mgr, 0) from emp where empno = 7566", "none7839"},
         {"select trunc(15.79, 1) || ' ' || trunc(-15.79) || ' ' || round(15.75, 1) || ' ' || round(1250, -2) || ' ' || round(-2.5) from dual",
@@ -143,6 +144,12 @@ TEST_F(SimOracleRun, NumberFormatModelsLayOutAsOracle)
         {"select to_char(-0.00012, 'FM9.99EEEE') from dual", "-1.20E-04"},
         {"select to_char(1234.5, 'TM') from dual", "1234.5"},
         {"select to_char(42, '9A9') from dual", "ORA-01481: invalid number format model"},
+        {"select to_number('<123>', '999PR') || ' ' || to_number('123-', '999MI') || ' ' || to_number('-$1,000.50', '$9,999.99') from dual",
+         "-123 -123 -1000.5"},
+        {"select to_number('ff', 'XX') || ' ' || to_number('1F4', 'XXXX') || ' ' || to_number(' 1234 ', '9999') from dual", "255 500 1234"},
+        {"select to_number('12345', '999') from dual", "ORA-01722: invalid number"},
+        {"select to_number('1.5', '999') from dual", "ORA-01722: invalid number"},
+        {"select to_number('inf') from dual", "ORA-01722: invalid number"},
     };
     for (const auto& [sql, expected] : cases) {
         EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
