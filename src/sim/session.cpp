@@ -275,21 +275,32 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         }
         return {};
     }
-    // A query run again as a prepared command is only bound and stepped.
+    // A query or DML statement run again as a prepared command is only bound
+    // and stepped.
     const bool reusable = options.prepared && options.type == db::CommandType::Text;
     if (reusable)
-        if (StatementCache::Entry* kept = c.statements->take(sql, c.dateFormat))
-            return runTranslated(kept->tr, params, options.timeoutSeconds, kept->st);
+        if (StatementCache::Entry* kept = c.statements->take(sql, c.dateFormat)) {
+            const std::shared_ptr<const Translation> tr = kept->tr;
+            if (tr->kind != StatementKind::Dml) return runTranslated(*tr, params, options.timeoutSeconds, kept);
+            // As below, though the others go before it runs: it stays kept.
+            if (c.statements->size() > 1) c.statements->keepOnly(sql, c.dateFormat);
+            return counted(runTranslated(*tr, params, options.timeoutSeconds, kept));
+        }
     // Anything but a query may change what a kept statement means: unless
-    // this one turns out to be a query, the kept ones go once it has run.
+    // this one turns out to be a query, the kept ones go once it has run,
+    // but for this one when it is a kept DML statement.
     struct LetGo {
         StatementCache& cache;
+        Connection& c;
+        const QString& sql;
         bool query = false;
+        bool keptDml = false;
         ~LetGo()
         {
-            if (!query) cache.clear();
+            if (keptDml) cache.keepOnly(sql, c.dateFormat);
+            else if (!query) cache.clear();
         }
-    } letGo{*c.statements};
+    } letGo{*c.statements, c, sql};
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
@@ -334,12 +345,10 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     case StatementKind::Dml: break;
     }
     if (tr.followUps.isEmpty() && !dropped) {
-        ExecResult result = runTranslated(tr, params, options.timeoutSeconds, nullptr,
-                                          reusable && tr.kind == StatementKind::Query ? &sql : nullptr);
-        if (tr.kind == StatementKind::Dml && result.rowsAffected > 0 && c.perf) {
-            c.perf->rowsChanged(c.sid, result.rowsAffected);
-            if (inTransaction_) c.perf->transaction(c.sid, true);
-        }
+        const bool keep = reusable && (tr.kind == StatementKind::Query || tr.kind == StatementKind::Dml);
+        letGo.keptDml = keep && tr.kind == StatementKind::Dml;
+        ExecResult result = runTranslated(tr, params, options.timeoutSeconds, nullptr, keep ? &sql : nullptr);
+        if (tr.kind == StatementKind::Dml) return counted(std::move(result));
         return result;
     }
     // One Oracle statement done as several SQLite ones: all or nothing.
@@ -358,6 +367,16 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     }
     plain("RELEASE oracle_ddl");
     return {};
+}
+
+ExecResult SimSession::counted(ExecResult result)
+{
+    Connection& c = connection();
+    if (result.rowsAffected > 0 && c.perf) {
+        c.perf->rowsChanged(c.sid, result.rowsAffected);
+        if (inTransaction_) c.perf->transaction(c.sid, true);
+    }
+    return result;
 }
 
 void SimSession::noteStatement(const Translation& tr)
@@ -404,7 +423,7 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
 }
 
 ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundParam>& params, int timeoutSeconds,
-                                     sqlite3_stmt* keptStatement, const QString* keepAs)
+                                     const StatementCache::Entry* kept, const QString* keepAs)
 {
     Connection& c = connection();
     // A deadline of the call around this statement stays once it is done.
@@ -416,9 +435,12 @@ ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundPar
     if (timeoutSeconds > 0) c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
 
     const QByteArray text = tr.sql.toUtf8();
-    sqlite3_stmt* st = keptStatement;
+    sqlite3_stmt* st = kept ? kept->st : nullptr;
+    sqlite3_stmt* keptStatement = st;
     if (st) {
         noteStatement(tr);  // what the authorizer reads, should SQLite prepare it again
+        c.writeDatabase = kept->writeDatabase;
+        c.writeTable = kept->writeTable;
     } else {
         st = prepare(tr, text);
         if (keepAs && c.statements->keep(*keepAs, c.dateFormat, tr, st)) keptStatement = st;

@@ -13,6 +13,7 @@
 #include "sim/dialect.h"
 #include "sim/procedures.h"
 #include "sim/rights.h"
+#include "sim/statement_cache.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,7 +21,6 @@ struct sqlite3_stmt;
 namespace sirol::sim {
 
 class Catalog;
-class StatementCache;
 class PerfModel;
 class Instance;
 struct SeedUser;
@@ -48,7 +48,7 @@ struct Connection {
     QString writeDatabase, writeTable;  // target of the statement's writes
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::unique_ptr<Catalog> catalog;
-    std::unique_ptr<StatementCache> statements;  // prepared queries bound again
+    std::unique_ptr<StatementCache> statements;  // prepared queries and DML bound again
     QString dictionaryFile;                // for the sequences' own transactions
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
@@ -105,10 +105,12 @@ private:
 
     Connection& connection();
     db::ExecResult runBlock(const QString& sql, std::vector<db::BoundParam>& params, const db::ExecOptions& options);
-    // Runs a translated statement: keptStatement, already prepared, when
+    // Runs a translated statement: the kept one, already prepared, when
     // given; else a new one, kept by the session under keepAs when given.
     db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds,
-                                 sqlite3_stmt* keptStatement = nullptr, const QString* keepAs = nullptr);
+                                 const StatementCache::Entry* kept = nullptr, const QString* keepAs = nullptr);
+    // A DML statement's result, its rows counted in the session's figures.
+    db::ExecResult counted(db::ExecResult result);
     // Prepares a translated user statement under the authorizer.
     sqlite3_stmt* prepare(const Translation& tr, const QByteArray& text);
     // Sets what the authorizer reads of the statement about to be prepared.

@@ -1,5 +1,5 @@
-// Prepared queries of a session, bound again instead of translated and
-// prepared again.
+// Prepared queries and DML of a session, bound again instead of translated
+// and prepared again.
 #include "sim/statement_cache.h"
 
 #include <sqlite3.h>
@@ -75,8 +75,10 @@ StatementCache::Entry* StatementCache::keep(const QString& sql, const QString& d
     if (entries_.count(key)) return nullptr;
     if (entries_.size() >= kMostKept) clear();
     Entry& e = entries_[key];
-    e.tr = tr;
+    e.tr = std::make_shared<const Translation>(tr);
     e.st = st;
+    e.writeDatabase = conn_.writeDatabase;
+    e.writeTable = conn_.writeTable;
     e.busy = true;
     return &e;
 }
@@ -99,12 +101,26 @@ void StatementCache::release(sqlite3_stmt* st)
 
 void StatementCache::clear()
 {
-    for (auto& [key, e] : entries_) {
-        if (e.busy) orphans_.emplace(e.st, true);
-        else sqlite3_finalize(e.st);
-    }
-    entries_.clear();
+    letGo({});
     stamp_.clear();
+}
+
+void StatementCache::keepOnly(const QString& sql, const QString& dateFormat)
+{
+    if (!entries_.empty()) letGo(keyOf(sql, dateFormat));
+}
+
+void StatementCache::letGo(const QString& spared)
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->first == spared) {
+            ++it;
+            continue;
+        }
+        if (it->second.busy) orphans_.emplace(it->second.st, true);
+        else sqlite3_finalize(it->second.st);
+        it = entries_.erase(it);
+    }
 }
 
 }  // namespace sirol::sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
@@ -10,11 +11,12 @@
 
 struct sqlite3_stmt;
 
-// Queries a session runs as prepared commands, kept with their translation
-// and their SQLite statement so that running one again only binds and steps.
-// They are kept while no database of the session has changed: a commit by
-// any other connection (data_version) or any statement of this session but a
-// query (the session clears them) lets them go.
+// Queries and DML a session runs as prepared commands, kept with their
+// translation and their SQLite statement so that running one again only binds
+// and steps. They are kept while no database of the session has changed: a
+// commit by any other connection (data_version) lets them all go; any
+// statement of this session but a query lets the others go (the session
+// clears them), a kept DML statement staying for its next run.
 namespace sirol::sim {
 
 struct Connection;
@@ -27,15 +29,20 @@ public:
     StatementCache& operator=(const StatementCache&) = delete;
 
     struct Entry {
-        Translation tr;
+        // Shared, so that a run outlives its entry being let go meanwhile.
+        std::shared_ptr<const Translation> tr;
         sqlite3_stmt* st = nullptr;
+        // The target of its writes, as the authorizer found it when it was
+        // prepared: errors name it.
+        QString writeDatabase, writeTable;
         bool busy = false;
     };
 
     // The kept statement for this Oracle text in the session's date format,
     // now busy; null when there is none, it is busy, or the databases moved.
     Entry* take(const QString& sql, const QString& dateFormat);
-    // Keeps a statement just prepared, busy; null when it is not kept (the
+    // Keeps a statement just prepared (with the connection's write target),
+    // busy; null when it is not kept (the
     // caller then finalizes it as usual).
     Entry* keep(const QString& sql, const QString& dateFormat, const Translation& tr, sqlite3_stmt* st);
     // Done with a kept statement: reset and idle again, or finalized when it
@@ -43,9 +50,14 @@ public:
     void release(sqlite3_stmt* st);
     // Lets every statement go; busy ones are finalized at their release.
     void clear();
+    // Lets every statement go but the one kept for this text, if any.
+    void keepOnly(const QString& sql, const QString& dateFormat);
+    size_t size() const { return entries_.size(); }
 
 private:
     QByteArray stamp();
+    // Lets every entry go but the one under the key spared (empty: none).
+    void letGo(const QString& spared);
 
     static constexpr size_t kMostKept = 32;
     Connection& conn_;

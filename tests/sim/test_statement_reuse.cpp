@@ -1,8 +1,11 @@
-// A query run as a prepared command is kept by its session and bound again;
-// whatever happens between two runs (the session's own DML and DDL, another
-// session's commits, a new date format, a revoked grant) it answers as the
-// same text run afresh would.
+// A query or DML statement run as a prepared command is kept by its session
+// and bound again; whatever happens between two runs (the session's own DML
+// and DDL, another session's commits, a new date format, a revoked grant, a
+// trigger created or dropped) it answers as the same text run afresh would.
 #include "sim_fixture.h"
+
+#include "sim/session.h"
+#include "sim/statement_cache.h"
 
 namespace sirol::test {
 namespace {
@@ -31,6 +34,8 @@ protected:
                     }
                     out << cells.join(u'|');
                 }
+            else
+                return QStringLiteral("%1 row(s)").arg(r.rowsAffected);
             return out.join(QStringLiteral("; "));
         } catch (const db::DbError& e) {
             return e.description();
@@ -49,6 +54,9 @@ protected:
     }
 
     static void exec(db::DriverSession& s, const char* sql) { run(s, QString::fromUtf8(sql)); }
+
+    // How many statements the session keeps.
+    static size_t kept(db::DriverSession& s) { return dynamic_cast<sim::SimSession&>(s).simConnection().statements->size(); }
 };
 
 TEST_F(SimStatementReuse, AKeptQueryFollowsEveryChangeBetweenRuns)
@@ -122,6 +130,121 @@ TEST_F(SimStatementReuse, TwoOpenCursorsOfOneTextEachReadTheirOwnRows)
     }
     EXPECT_EQ(first, QStringList({"CLARK", "KING", "MILLER"}));
     EXPECT_EQ(second.mid(0, 3), QStringList({"ADAMS", "FORD", "JONES"}));
+}
+
+// One INSERT bound again row after row: every failure (each kind of
+// constraint, conversion and length error) reads as the fresh statement's,
+// a failed row leaves the transaction's earlier rows in place, and commits
+// and a rollback between rows keep and drop what they would.
+TEST_F(SimStatementReuse, AKeptInsertAnswersEveryRowAsAFreshOne)
+{
+    const auto s = logon();
+    exec(*s, "create table kept (id number(4) constraint kept_pk primary key, name varchar2(5) not null, "
+             "sal number(7,2) constraint kept_sal check (sal >= 0), hired date, "
+             "dept number(2) constraint kept_dept references dept (deptno))");
+    const char* insert = "insert into kept (id, name, sal, hired, dept) values (?, ?, ?, TO_DATE(?, 'YYYYMMDDHH24MISS'), ?)";
+    struct Row {
+        QStringList binds;
+        const char* expected;  // the start of the outcome
+    };
+    const std::vector<Row> table = {
+        {{"1", "ann", "10.555", "20200102030405", "10"}, "1 row(s)"},
+        {{"1", "bob", "1", "20200102030405", "10"}, "ORA-00001"},
+        {{"2", "toolong", "1", "20200102030405", "10"}, "ORA-12899"},
+        {{"x", "cy", "1", "20200102030405", "10"}, "ORA-01722"},
+        {{"3", "cy", "-1", "20200102030405", "10"}, "ORA-02290"},
+        {{"4", "", "1", "20200102030405", "10"}, "ORA-01400"},
+        {{"5", "dee", "1", "20201340000000", "10"}, "ORA-01843"},
+        {{"6", "eve", "1", "20200101000000", "99"}, "ORA-02291"},
+        {{"7", "fay", "123456789", "20200101000000", "20"}, "ORA-01438"},
+        {{"8", "gus", "2.5", "", ""}, "1 row(s)"},
+        {{"commit"}, ""},
+        {{"9", "hal", "3", "20211231235959", "30"}, "1 row(s)"},
+        {{"rollback"}, ""},
+        {{"10", "ivy", "", "20211231235959", "30"}, "1 row(s)"},
+    };
+    const char* contents = "select id, name, sal, to_char(hired, 'YYYY-MM-DD HH24:MI:SS'), dept from kept order by id";
+    auto runAll = [&](bool prepared) {
+        QStringList out;
+        s->begin();
+        for (const Row& row : table) {
+            if (row.binds == QStringList{"commit"}) {
+                s->commit();
+                s->begin();
+            } else if (row.binds == QStringList{"rollback"}) {
+                s->rollback();
+                s->begin();
+            } else {
+                out << outcome(*s, QString::fromUtf8(insert), row.binds, prepared);
+                EXPECT_TRUE(out.back().startsWith(QLatin1String(row.expected))) << row.binds.join(u',').toStdString() << ": " << out.back().toStdString();
+            }
+        }
+        s->commit();
+        if (prepared) {
+            EXPECT_EQ(kept(*s), 1u);  // the insert, bound again all along
+        }
+        out << outcome(*s, QString::fromUtf8(contents), {}, false);
+        exec(*s, "delete from kept");
+        exec(*s, "commit");
+        return out;
+    };
+    const QStringList fresh = runAll(false);
+    EXPECT_EQ(fresh.back(), QStringLiteral("1|ann|10.56|2020-01-02 03:04:05|10; 8|gus|2.5|<null>|<null>; "
+                                           "10|ivy|<null>|2021-12-31 23:59:59|30"));
+    EXPECT_EQ(runAll(true), fresh);
+}
+
+TEST_F(SimStatementReuse, AKeptInsertFollowsEveryChangeBetweenRuns)
+{
+    const auto s = logon();
+    const auto other = logon();
+    exec(*s, "create table kept (id number, name varchar2(5))");
+    const char* insert = "insert into kept (id, name) values (?, ?)";
+    const char* names = "select name from kept order by id";
+    expectSame(*s, insert, {"1", "ann"}, "1 row(s)");
+    expectSame(*s, insert, {"2", "longer"}, "ORA-12899: value too large for column \"SCOTT\".\"KEPT\".\"NAME\" (actual: 6, maximum: 5)");
+
+    // a trigger created between two runs fires on the next, and stops once dropped
+    exec(*s, "create trigger kept_upper before insert on kept for each row\nbegin\n  :new.name := upper(:new.name);\nend;");
+    expectSame(*s, insert, {"3", "bob"}, "1 row(s)");
+    exec(*s, "drop trigger kept_upper");
+    expectSame(*s, insert, {"4", "cy"}, "1 row(s)");
+    EXPECT_EQ(outcome(*s, QString::fromUtf8(names), {}, false), QStringLiteral("ann; ann; ann; BOB; BOB; BOB; cy; cy; cy"));
+
+    exec(*s, "alter table kept modify (name varchar2(10))");  // own DDL
+    expectSame(*s, insert, {"5", "longer"}, "1 row(s)");
+    exec(*s, "commit");
+
+    exec(*other, "drop table kept");  // another session's DDL
+    expectSame(*s, insert, {"6", "dee"}, "ORA-00942: table or view does not exist");
+    exec(*other, "create table kept (id number, name number)");
+    expectSame(*s, insert, {"7", "eve"}, "ORA-01722: invalid number");
+    expectSame(*s, insert, {"8", "12"}, "1 row(s)");
+
+    // a date bound without a mask reads in the session's date format
+    exec(*s, "create table dated (d date)");
+    const char* byFormat = "insert into dated (d) values (TO_DATE(?))";
+    expectSame(*s, byFormat, {"03-FEB-22"}, "1 row(s)");
+    exec(*s, "alter session set nls_date_format = 'YYYY-MM-DD'");
+    expectSame(*s, byFormat, {"2022-02-03"}, "1 row(s)");
+    expectSame(*s, byFormat, {"03-FEB-22"}, "ORA-01858: a non-numeric character was found where a numeric was expected");
+    EXPECT_EQ(outcome(*s, QStringLiteral("select count(distinct d), count(*) from dated"), {}, false), QStringLiteral("1|6"));
+}
+
+TEST_F(SimStatementReuse, AKeptInsertLosesARevokedGrant)
+{
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const auto scott = logon();
+    exec(*system, "create table audit_log (id number, note varchar2(20))");
+    exec(*system, "grant select, insert on audit_log to scott");
+    const char* insert = "insert into system.audit_log (id, note) values (?, ?)";
+    expectSame(*scott, insert, {"1", "x"}, "1 row(s)");
+    exec(*scott, "commit");
+    exec(*system, "revoke insert on audit_log from scott");
+    expectSame(*scott, insert, {"2", "y"}, "ORA-01031: insufficient privileges");
+    exec(*system, "revoke select on audit_log from scott");
+    expectSame(*scott, insert, {"3", "z"}, "ORA-00942: table or view does not exist");
+    EXPECT_EQ(outcome(*system, QStringLiteral("select count(*) from audit_log"), {}, false), QStringLiteral("3"));
 }
 
 }  // namespace
