@@ -437,11 +437,38 @@ QString sessionDateFormat(sqlite3_context* ctx)
     return format ? *format : QStringLiteral("DD-MON-RR");
 }
 
+// The nlsparam argument of a number conversion; ORA-12702 when it is not valid.
+std::optional<NumericNls> numericNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 3 || isNull(argv[2])) return NumericNls{};
+    auto nls = readNumericNls(textOf(argv[2]));
+    if (!nls) resultError(ctx, 12702, "invalid NLS parameter string used in SQL function");
+    return nls;
+}
+
+// The nlsparam argument of a date conversion: the instance speaks AMERICAN only.
+bool dateNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 3 || isNull(argv[2])) return true;
+    const auto settings = readNlsParameters(textOf(argv[2]));
+    if (!settings || settings->size() != 1 || !settings->contains(QStringLiteral("NLS_DATE_LANGUAGE"))) {
+        resultError(ctx, 12702, "invalid NLS parameter string used in SQL function");
+        return false;
+    }
+    const QString language = settings->value(QStringLiteral("NLS_DATE_LANGUAGE")).toUpper();
+    if (language != u"AMERICAN" && language != u"ENGLISH") {
+        resultError(ctx, 3001, "unimplemented feature");
+        return false;
+    }
+    return true;
+}
+
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const QString format = argc > 1 ? textOf(argv[1]) : QString();
     if (const auto dt = dateOf(argv[0])) {
+        if (!dateNlsArgument(ctx, argc, argv)) return;
         const auto s = formatDate(*dt, format.isEmpty() ? sessionDateFormat(ctx) : format);
         if (!s) return resultError(ctx, 1821, "date format not recognized");
         return resultText(ctx, *s);
@@ -450,7 +477,9 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     bool ok = isNumeric(argv[0]);
     const double v = ok ? sqlite3_value_double(argv[0]) : textOf(argv[0]).trimmed().toDouble(&ok);
     if (!ok) return resultError(ctx, 1722, "invalid number");
-    const auto s = formatNumberModel(v, textOf(argv[0]), format);
+    const auto nls = numericNlsArgument(ctx, argc, argv);
+    if (!nls) return;
+    const auto s = formatNumberModel(v, textOf(argv[0]), format, *nls);
     if (!s) return resultError(ctx, 1481, "invalid number format model");
     resultText(ctx, *s);
 }
@@ -459,6 +488,7 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     if (const auto dt = dateOf(argv[0]); dt && argc == 1) return resultDate(ctx, *dt);
+    if (!dateNlsArgument(ctx, argc, argv)) return;
     const QString format = argc > 1 ? textOf(argv[1]) : sessionDateFormat(ctx);
     const auto r = parseDate(textOf(argv[0]).trimmed(), format);
     if (const int* code = std::get_if<int>(&r)) return resultError(ctx, *code, dateError(*code));
@@ -472,7 +502,9 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString s = textOf(argv[0]).trimmed();
     bool ok = false;
     if (argc > 1 && !isNull(argv[1])) {
-        const std::optional<double> v = readNumberModel(s, textOf(argv[1]));
+        const auto nls = numericNlsArgument(ctx, argc, argv);
+        if (!nls) return;
+        const std::optional<double> v = readNumberModel(s, textOf(argv[1]), *nls);
         if (!v) return resultError(ctx, 1722, "invalid number");
         if (*v == std::trunc(*v) && std::fabs(*v) < 9e18) return sqlite3_result_int64(ctx, static_cast<long long>(*v));
         return sqlite3_result_double(ctx, *v);
@@ -583,14 +615,17 @@ void registerFunctions(sqlite3* db, const QString* dateFormat)
     for (int n = 2; n <= 4; ++n) add(db, "INSTR", n, fnInstr);
     add(db, "ORA_SYSDATE", 0, fnSysdate, false);
     add(db, "ORA_TYPE", 2, fnType);
-    for (int n = 1; n <= 2; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         add(db, "TO_CHAR", n, fnToChar, true, dateFormat);
         add(db, "TO_DATE", n, fnToDate, false, dateFormat);
+    }
+    for (int n = 1; n <= 2; ++n) {
         add(db, "TRUNC", n, fnTrunc);
         add(db, "ROUND", n, fnRound);
     }
     add(db, "TO_NUMBER", 1, fnToNumber);
     add(db, "TO_NUMBER", 2, fnToNumber);
+    add(db, "TO_NUMBER", 3, fnToNumber);
     add(db, "ADD_MONTHS", 2, fnAddMonths);
     add(db, "MONTHS_BETWEEN", 2, fnMonthsBetween);
     add(db, "LAST_DAY", 1, fnLastDay);

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <QHash>
+
 namespace sirol::sim {
 
 namespace {
@@ -21,7 +23,9 @@ struct Model {
     bool scientific = false;
     SignPlace sign = SignPlace::Floating;
     QString currencyLead, currencyTrail;
-    QString intPart;   // 9, 0 and ',' of the integer places (V's places appended)
+    QString intPart;   // 9, 0, ',' and G of the integer places (V's places appended)
+    QChar group = u',';     // what G shows
+    QChar pointChar = u'.'; // what the decimal point shows
     int fracSlots = 0;
     QString fracPart;  // 9 and 0 of the fraction places
     bool point = false;
@@ -37,19 +41,20 @@ struct Model {
     }
 };
 
-// AMERICA's currency symbols: local (L), ISO (C), dual (U).
-QString currencyOf(QChar element)
+QString currencyOf(QChar element, const NumericNls& nls)
 {
     switch (element.unicode()) {
-    case u'C': return QStringLiteral("USD");
-    default: return QStringLiteral("$");
+    case u'C': return nls.isoCurrency;
+    case u'U': return nls.dualCurrency;
+    default: return nls.currency;
     }
 }
 
-std::optional<Model> parseModel(const QString& upper, bool fm)
+std::optional<Model> parseModel(const QString& upper, bool fm, const NumericNls& nls)
 {
     Model m;
     m.fm = fm;
+    m.group = nls.group;
     bool afterPoint = false, afterV = false, anyDigit = false;
     qsizetype i = 0;
     const qsizetype n = upper.size();
@@ -64,11 +69,12 @@ std::optional<Model> parseModel(const QString& upper, bool fm)
             ++i;
         } else if (c == u',' || c == u'G') {
             if (afterPoint || afterV || !anyDigit) return std::nullopt;
-            m.intPart += u',';
+            m.intPart += c;
             ++i;
         } else if (c == u'.' || c == u'D') {
             if (afterPoint || afterV) return std::nullopt;
             afterPoint = m.point = true;
+            m.pointChar = c == u'D' ? nls.decimal : u'.';
             ++i;
         } else if (c == u'V') {
             if (afterPoint || afterV) return std::nullopt;
@@ -83,7 +89,7 @@ std::optional<Model> parseModel(const QString& upper, bool fm)
             ++i;
         } else if (c == u'L' || c == u'C' || c == u'U') {
             if (!m.currencyLead.isEmpty() || !m.currencyTrail.isEmpty()) return std::nullopt;
-            (anyDigit ? m.currencyTrail : m.currencyLead) = currencyOf(c);
+            (anyDigit ? m.currencyTrail : m.currencyLead) = currencyOf(c, nls);
             ++i;
         } else if (upper.mid(i, 4) == u"EEEE") {
             if (!anyDigit || afterV || m.scientific) return std::nullopt;
@@ -121,7 +127,7 @@ QString integerPlaces(const Model& m, const QString& intDigits)
             else if (c == u'0' || (firstZero >= 0 && f > firstZero) || (f == m.intPart.size() - 1 && lastShowsZero)) body.prepend(u'0');
             else body.prepend(u' ');
         } else {
-            body.prepend(k >= 0 || (firstZero >= 0 && f > firstZero) ? u',' : u' ');
+            body.prepend(k >= 0 || (firstZero >= 0 && f > firstZero) ? (c == u'G' ? m.group : QChar(u',')) : QChar(u' '));
         }
     }
     return body;
@@ -162,7 +168,7 @@ QString scientificBody(const Model& m, double magnitude, bool& zero)
     zero = mantissa == 0;
     const QString digits = digitsOf(mantissa).rightJustified(m.fracSlots + 1, u'0');
     QString body = QString(std::max(0, m.intSlots() - 1), u' ') + digits.left(1);
-    if (m.point) body += u'.' + digits.mid(1);
+    if (m.point) body += m.pointChar + digits.mid(1);
     const int shown = std::abs(exponent);
     body += QStringLiteral("E") + (exponent < 0 ? u'-' : u'+') + QString::number(shown).rightJustified(shown >= 100 ? 3 : 2, u'0');
     return body;
@@ -192,7 +198,7 @@ std::optional<QString> standard(const Model& m, double value)
             fracDigits.truncate(keep);
         }
         body = integerPlaces(m, intDigits);
-        if (m.point) body += u'.' + fracDigits;
+        if (m.point) body += m.pointChar + fracDigits;
     }
     if (m.blankZero && zero) return m.fm ? QString() : QString(m.width(), u' ');
     return compose(m, body, negative && !zero);
@@ -257,7 +263,76 @@ std::optional<double> readHexadecimal(const QString& text, qsizetype places)
 
 }  // namespace
 
-std::optional<double> readNumberModel(const QString& text, QString format)
+std::optional<QHash<QString, QString>> readNlsParameters(const QString& text)
+{
+    QHash<QString, QString> out;
+    qsizetype at = 0;
+    auto skipBlanks = [&] {
+        while (at < text.size() && text[at].isSpace()) ++at;
+    };
+    auto name = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == u'_')) ++at;
+        return text.mid(from, at - from).toUpper();
+    };
+    // a value: 'quoted' (with '' for a quote) or a bare word
+    auto value = [&]() -> std::optional<QString> {
+        if (at < text.size() && text[at] == u'\'') {
+            QString v;
+            for (++at; at < text.size(); ++at) {
+                if (text[at] != u'\'') { v += text[at]; continue; }
+                if (at + 1 < text.size() && text[at + 1] == u'\'') { v += u'\''; ++at; continue; }
+                ++at;
+                return v;
+            }
+            return std::nullopt;
+        }
+        const QString w = name();
+        return w.isEmpty() ? std::nullopt : std::optional<QString>(w);
+    };
+    skipBlanks();
+    while (at < text.size()) {
+        const QString key = name();
+        skipBlanks();
+        if (key.isEmpty() || at >= text.size() || text[at] != u'=') return std::nullopt;
+        ++at;
+        skipBlanks();
+        const std::optional<QString> v = value();
+        if (!v) return std::nullopt;
+        out.insert(key, *v);
+        skipBlanks();
+    }
+    return out;
+}
+
+std::optional<NumericNls> readNumericNls(const QString& text)
+{
+    const auto settings = readNlsParameters(text);
+    if (!settings) return std::nullopt;
+    NumericNls nls;
+    for (auto it = settings->cbegin(); it != settings->cend(); ++it) {
+        const QString& v = it.value();
+        if (it.key() == u"NLS_NUMERIC_CHARACTERS") {
+            // two different characters, neither a digit, sign or bracket
+            if (v.size() != 2 || v[0] == v[1]) return std::nullopt;
+            for (QChar ch : v)
+                if (ch.isDigit() || ch == u'+' || ch == u'-' || ch == u'<' || ch == u'>') return std::nullopt;
+            nls.decimal = v[0];
+            nls.group = v[1];
+        } else if (it.key() == u"NLS_CURRENCY") {
+            if (v.isEmpty() || v.size() > 10) return std::nullopt;
+            nls.currency = v;
+        } else if (it.key() == u"NLS_ISO_CURRENCY") {
+            // a territory; the instance knows its own
+            if (v.compare(QStringLiteral("AMERICA"), Qt::CaseInsensitive) != 0) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return nls;
+}
+
+std::optional<double> readNumberModel(const QString& text, QString format, const NumericNls& nls)
 {
     if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) format = format.mid(2);
     const QString upper = format.toUpper();
@@ -268,7 +343,7 @@ std::optional<double> readNumberModel(const QString& text, QString format)
         const double v = s.toDouble(&ok);
         return ok ? std::optional<double>(v) : std::nullopt;
     }
-    const auto m = parseModel(upper, false);
+    const auto m = parseModel(upper, false, nls);
     if (!m) return std::nullopt;
     bool negative = false;
     auto takeFront = [&](QStringView what) {
@@ -310,12 +385,14 @@ std::optional<double> readNumberModel(const QString& text, QString format)
         if (!ok || !s.contains(u'E', Qt::CaseInsensitive)) return std::nullopt;
         return negative ? -v : v;
     }
-    const qsizetype point = s.indexOf(u'.');
+    const qsizetype point = m->point ? s.indexOf(m->pointChar) : -1;
     QString whole = point < 0 ? s : s.left(point);
     const QString fraction = point < 0 ? QString() : s.mid(point + 1);
-    if (point >= 0 && !m->point) return std::nullopt;
-    if (!m->intPart.contains(u',') && whole.contains(u',')) return std::nullopt;
-    whole.remove(u',');
+    const bool literalCommas = m->intPart.contains(u',');
+    const bool groups = m->intPart.contains(u'G');
+    if (!literalCommas && !(groups && m->group == u',') && whole.contains(u',')) return std::nullopt;
+    if (groups) whole.remove(m->group);
+    if (literalCommas) whole.remove(u',');
     if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
     for (const QString& part : {whole, fraction})
         for (QChar ch : part)
@@ -328,7 +405,7 @@ std::optional<double> readNumberModel(const QString& text, QString format)
     return negative ? -v : v;
 }
 
-std::optional<QString> formatNumberModel(double value, const QString& plain, QString format)
+std::optional<QString> formatNumberModel(double value, const QString& plain, QString format, const NumericNls& nls)
 {
     bool fm = false;
     if (format.startsWith(QStringLiteral("FM"), Qt::CaseInsensitive)) {
@@ -340,7 +417,7 @@ std::optional<QString> formatNumberModel(double value, const QString& plain, QSt
     if (upper == u"TM" || upper == u"TM9") return plain.size() > 64 ? textMinimumScientific(value) : plain;
     if (upper == u"TME") return textMinimumScientific(value);
     if (isHexModel(upper)) return hexadecimal(format, value, fm);
-    const auto model = parseModel(upper, fm);
+    const auto model = parseModel(upper, fm, nls);
     if (!model) return std::nullopt;
     return standard(*model, value);
 }

@@ -150,6 +150,15 @@ TEST_F(SimOracleRun, NumberFormatModelsLayOutAsOracle)
         {"select to_number('12345', '999') from dual", "ORA-01722: invalid number"},
         {"select to_number('1.5', '999') from dual", "ORA-01722: invalid number"},
         {"select to_number('inf') from dual", "ORA-01722: invalid number"},
+        {"select to_char(1234567.891, '9G999G990D00', 'NLS_NUMERIC_CHARACTERS = '',.''') from dual", " 1.234.567,89"},
+        {"select to_char(1234.5, '9,999.99', 'NLS_NUMERIC_CHARACTERS = '',.''') from dual", " 1,234.50"},
+        {"select to_char(42, 'L99', 'NLS_CURRENCY = ''EUR''') || '|' || to_char(42, 'FMC99') from dual", " EUR42|USD42"},
+        {"select to_number('1.234,5', '9G999D9', 'NLS_NUMERIC_CHARACTERS = '',.''') from dual", "1234.5"},
+        {"select to_char(1, '9', 'NLS_NUMERIC_CHARACTERS = ''..''') from dual",
+         "ORA-12702: invalid NLS parameter string used in SQL function"},
+        {"select to_char(date '2024-03-05', 'DD MON YYYY', 'NLS_DATE_LANGUAGE = American') from dual", "05 MAR 2024"},
+        {"select to_date('05 MAR 2024', 'DD MON YYYY', 'NLS_DATE_LANGUAGE = ENGLISH') - date '2024-03-04' from dual", "1"},
+        {"select to_char(sysdate, 'DD', 'NLS_SORT = BINARY') from dual", "ORA-12702: invalid NLS parameter string used in SQL function"},
     };
     for (const auto& [sql, expected] : cases) {
         EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
