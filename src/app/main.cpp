@@ -20,6 +20,7 @@
 #include "shell/version.h"
 #include "platform/oracle_home.h"
 #include "sim/instance.h"
+#include "sim/instance_template.h"
 #include "sim/sim.h"
 #include "sqltool/frmplan.h"
 #include "storage/frmindex.h"
@@ -66,6 +67,8 @@ int main(int argc, char* argv[])
         const QString folder = parser.isSet(instance) ? QDir(parser.value(instance)).absolutePath()
                                                       : sirol::sim::defaultInstanceFolder();
         sirol::db::setDefaultDriver(sirol::sim::makeDriver(folder));
+        // A new instance is a copy of the one built with the program.
+        sirol::sim::setInstanceTemplate(QCoreApplication::applicationDirPath() + QStringLiteral("/demo-template"));
         // The instance lists its own service for the login dialog.
         try {
             sirol::sim::Instance::open(folder);

@@ -9,16 +9,13 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "common/db/error.h"
 #include "platform/clock.h"
 #include "sim/dialect.h"
+#include "sim/instance_files.h"
+#include "sim/instance_template.h"
 #include "sim/rights.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
@@ -29,10 +26,7 @@ using db::DbError;
 
 namespace {
 
-[[noreturn]] void unavailable(const QString& why)
-{
-    throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(why), 1034);
-}
+[[noreturn]] void unavailable(const QString& why) { instanceUnavailable(why); }
 
 void writeFile(const QString& path, const QString& text, QFileDevice::Permissions permissions)
 {
@@ -41,19 +35,6 @@ void writeFile(const QString& path, const QString& text, QFileDevice::Permission
     // private file is never readable by others, not even for a moment.
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(permissions) || f.write(text.toUtf8()) < 0 || !f.commit())
         unavailable(QStringLiteral("%1: %2").arg(path, f.errorString()));
-}
-
-// Marks a schema being built from the seed; a schema file that is unknown to
-// the dictionary is rebuilt only when this marker shows it was left half-built.
-QString buildingMarker(const QString& schemaFile) { return schemaFile + QStringLiteral(".building"); }
-
-// Makes the names just created in a folder durable.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) unavailable(QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // An SQLite handle for the instance's own upkeep, outside any session.
@@ -171,6 +152,8 @@ void Instance::create()
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
 
+    // A new instance of the default seed is the program's ready-made copy.
+    if (!upgrade) copyTemplate(*this, text);
     Handle dictionary(dictionaryFile());
     // The instance's own tables and rows go in as one transaction: one sync
     // instead of one per statement, and all or nothing on a crash.
@@ -218,10 +201,7 @@ void Instance::create()
     // the folder for all of them.
     for (const SeedUser& u : seed_.users) {
         if (known.contains(u.name)) continue;
-        QFile marker(buildingMarker(schemaFile(u.name)));
-        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || !marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            unavailable(QStringLiteral("%1: %2").arg(marker.fileName(), marker.errorString()));
+        markBuilding(schemaFile(u.name));
         fresh.push_back(&u);
     }
     if (!fresh.empty()) syncFolder(folder_);
