@@ -189,22 +189,72 @@ private:
 
 }  // namespace
 
-KeyedTree::KeyedTree(QTreeWidget* tree, QList<QIcon> images) : tree_(tree), images_(std::move(images)) {}
+KeyedTree::KeyedTree(QTreeWidget* tree, QList<QIcon> images) : tree_(tree), images_(std::move(images))
+{
+    expansion_ = QObject::connect(tree_, &QTreeWidget::itemExpanded, tree_, [this](QTreeWidgetItem* item) {
+        if (const int id = idOf(item); id != KeyedTreeModel::None)
+            fill(id);
+    });
+}
+
+KeyedTree::~KeyedTree() { QObject::disconnect(expansion_); }
 
 QIcon KeyedTree::icon(int image) const
 {
     return image >= 1 && image <= images_.size() ? images_[image - 1] : QIcon();
 }
 
+QTreeWidgetItem* KeyedTree::itemOf(int id) const
+{
+    return id >= 0 && static_cast<size_t>(id) < slots_.size() ? slots_[static_cast<size_t>(id)].item : nullptr;
+}
+
 QTreeWidgetItem* KeyedTree::make(int id, QTreeWidgetItem* parent)
 {
     auto* item = new KeyedItem(this, id, model_.text(id), icon(model_.image(id)));
-    if (items_.size() <= static_cast<size_t>(id))
-        items_.resize(static_cast<size_t>(id) + 1, nullptr);
-    items_[static_cast<size_t>(id)] = item;
+    if (slots_.size() <= static_cast<size_t>(id))
+        slots_.resize(static_cast<size_t>(id) + 1);
+    slots_[static_cast<size_t>(id)] = {item, false};
+    if (!model_.children(id).empty())
+        markPending(id);
     if (parent)
         parent->addChild(item);
     return item;
+}
+
+void KeyedTree::markPending(int id)
+{
+    Slot& s = slots_[static_cast<size_t>(id)];
+    if (s.pending)
+        return;
+    s.pending = true;
+    s.item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+void KeyedTree::fill(int id)
+{
+    if (!slots_[static_cast<size_t>(id)].pending)
+        return;
+    QList<QTreeWidgetItem*> made;
+    for (int child : model_.children(id)) {
+        if (!itemOf(child))
+            made.append(make(child, nullptr));
+    }
+    Slot& s = slots_[static_cast<size_t>(id)];
+    s.pending = false;
+    s.item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    s.item->addChildren(made);
+}
+
+QTreeWidgetItem* KeyedTree::reveal(int id)
+{
+    std::vector<int> path;
+    for (int n = id; !itemOf(n); n = model_.parent(n))
+        path.push_back(model_.parent(n));
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        fill(*it);
+    fill(id);
+    return itemOf(id);
 }
 
 QTreeWidgetItem* KeyedTree::addRoot(const QString& key, const QString& text, int image)
@@ -216,8 +266,11 @@ QTreeWidgetItem* KeyedTree::addRoot(const QString& key, const QString& text, int
 
 QTreeWidgetItem* KeyedTree::addChild(const QString& parentKey, const QString& key, const QString& text, int image)
 {
+    const int parent = model_.find(parentKey);
+    if (parent != KeyedTreeModel::None)
+        reveal(parent);  // the new item goes after its elder siblings' items
     const int id = model_.addChild(parentKey, key, text, image);
-    return make(id, items_[static_cast<size_t>(model_.parent(id))]);
+    return make(id, itemOf(parent));
 }
 
 void KeyedTree::addChildren(const std::vector<Child>& nodes)
@@ -232,7 +285,14 @@ void KeyedTree::addChildren(const std::vector<Child>& nodes)
     try {
         for (const Child& n : nodes) {
             const int id = model_.addChild(n.parentKey, n.key, n.text, n.image);
-            QTreeWidgetItem* parent = items_[static_cast<size_t>(model_.parent(id))];
+            const int parentId = model_.parent(id);
+            QTreeWidgetItem* parent = itemOf(parentId);
+            if (!parent || slots_[static_cast<size_t>(parentId)].pending)
+                continue;  // made when its parent is filled
+            if (onDemand_ && !parent->isExpanded()) {
+                markPending(parentId);
+                continue;
+            }
             if (!parent->treeWidget()) {  // new in this call
                 make(id, parent);
                 continue;
@@ -253,31 +313,52 @@ void KeyedTree::addChildren(const std::vector<Child>& nodes)
     attach();
 }
 
-void KeyedTree::remove(QTreeWidgetItem* item)
+void KeyedTree::removeNode(int id)
+{
+    QTreeWidgetItem* item = itemOf(id);
+    const int parent = model_.parent(id);
+    for (int gone : model_.remove(id))
+        if (static_cast<size_t>(gone) < slots_.size())
+            slots_[static_cast<size_t>(gone)] = {};
+    delete item;  // takes its child items with it
+    // A collapsed node whose waiting children are all gone shows no mark.
+    if (const QTreeWidgetItem* above = itemOf(parent); above && slots_[static_cast<size_t>(parent)].pending) {
+        const auto& kids = model_.children(parent);
+        if (std::all_of(kids.begin(), kids.end(), [this](int k) { return itemOf(k) != nullptr; })) {
+            slots_[static_cast<size_t>(parent)].pending = false;
+            itemOf(parent)->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        }
+    }
+}
+
+void KeyedTree::remove(QTreeWidgetItem* item) { removeNode(known(idOf(item))); }
+
+void KeyedTree::removeAt(int place) { removeNode(known(model_.at(place))); }
+
+void KeyedTree::removeChildren(QTreeWidgetItem* item)
 {
     const int id = known(idOf(item));
-    for (int gone : model_.remove(id))
-        items_[static_cast<size_t>(gone)] = nullptr;
-    delete item;  // takes its child items with it
+    while (!model_.children(id).empty())
+        removeNode(model_.children(id).back());
 }
 
 void KeyedTree::clear()
 {
     model_.clear();
-    items_.clear();
+    slots_.clear();
     tree_->clear();
 }
 
-QTreeWidgetItem* KeyedTree::item(const QString& key) const
+QTreeWidgetItem* KeyedTree::item(const QString& key)
 {
     const int id = model_.find(key);
-    return id == KeyedTreeModel::None ? nullptr : items_[static_cast<size_t>(id)];
+    return id == KeyedTreeModel::None ? nullptr : reveal(id);
 }
 
-QTreeWidgetItem* KeyedTree::itemAt(int place) const
+QTreeWidgetItem* KeyedTree::itemAt(int place)
 {
     const int id = model_.at(place);
-    return id == KeyedTreeModel::None ? nullptr : items_[static_cast<size_t>(id)];
+    return id == KeyedTreeModel::None ? nullptr : reveal(id);
 }
 
 int KeyedTree::place(const QTreeWidgetItem* item) const
@@ -314,7 +395,7 @@ void KeyedTree::ensureVisible(QTreeWidgetItem* item)
 int KeyedTree::idOf(const QTreeWidgetItem* item) const
 {
     const auto* mine = dynamic_cast<const KeyedItem*>(item);
-    if (!mine || mine->owner != this || !model_.contains(mine->id) || items_[static_cast<size_t>(mine->id)] != item)
+    if (!mine || mine->owner != this || !model_.contains(mine->id) || itemOf(mine->id) != item)
         return KeyedTreeModel::None;
     return mine->id;
 }

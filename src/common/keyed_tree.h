@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 
@@ -76,28 +77,40 @@ private:
 
 // The model shown in a QTreeWidget (first column). Items must be added and
 // removed through this object. Images are numbered from 1 in the list given.
+//
+// With items on demand, nodes that addChildren puts under a collapsed node
+// get no widget items until that node is expanded or until one of them is
+// asked for (item, itemAt); the collapsed node shows its expansion mark all
+// the same. An item handed out by item or itemAt has its children's items.
 class KeyedTree {
 public:
     explicit KeyedTree(QTreeWidget* tree, QList<QIcon> images = {});
+    ~KeyedTree();
+    KeyedTree(const KeyedTree&) = delete;
+    KeyedTree& operator=(const KeyedTree&) = delete;
     void setImages(QList<QIcon> images) { images_ = std::move(images); }
+    void setItemsOnDemand(bool onDemand) { onDemand_ = onDemand; }
 
     QTreeWidgetItem* addRoot(const QString& key, const QString& text, int image = 0);
     QTreeWidgetItem* addChild(const QString& parentKey, const QString& key, const QString& text, int image = 0);
     struct Child {
         QString parentKey, key, text;
         int image = 0;
+        bool operator==(const Child&) const = default;
     };
     // Adds the nodes in order as addChild would, each parent in the tree or
     // earlier in the list, but gives the widget the new items of each parent
     // it shows in one insertion. On a failure the nodes before it stay.
     void addChildren(const std::vector<Child>& nodes);
     void remove(QTreeWidgetItem* item);
+    void removeAt(int place);  // the node at the place, with its subtree
+    void removeChildren(QTreeWidgetItem* item);
     void clear();
 
     int count() const { return model_.count(); }
-    QTreeWidgetItem* item(const QString& key) const;  // null when absent
-    QTreeWidgetItem* itemAt(int place) const;         // null when out of range
-    int place(const QTreeWidgetItem* item) const;     // 0 when not ours
+    QTreeWidgetItem* item(const QString& key);  // null when absent
+    QTreeWidgetItem* itemAt(int place);         // null when out of range
+    int place(const QTreeWidgetItem* item) const;  // 0 when not ours
     QString key(const QTreeWidgetItem* item) const;
     QString fullPath(const QTreeWidgetItem* item) const;
     QVariant data(const QTreeWidgetItem* item) const;
@@ -111,14 +124,25 @@ public:
     QTreeWidget* widget() const { return tree_; }
 
 private:
+    struct Slot {
+        QTreeWidgetItem* item = nullptr;  // null in a free slot or while on demand
+        bool pending = false;             // some children have no item yet
+    };
     QTreeWidgetItem* make(int id, QTreeWidgetItem* parent);
+    QTreeWidgetItem* itemOf(int id) const;
+    void markPending(int id);
+    void fill(int id);
+    QTreeWidgetItem* reveal(int id);
+    void removeNode(int id);
     QIcon icon(int image) const;
     int idOf(const QTreeWidgetItem* item) const;  // None when not ours
 
     QTreeWidget* tree_;
     QList<QIcon> images_;
     KeyedTreeModel model_;
-    std::vector<QTreeWidgetItem*> items_;  // by node id; null in a free slot
+    std::vector<Slot> slots_;  // by node id
+    bool onDemand_ = false;
+    QMetaObject::Connection expansion_;
 };
 
 }  // namespace sirol

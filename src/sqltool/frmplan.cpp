@@ -139,6 +139,8 @@ void frmplan::build()
     TV->viewport()->setMouseTracking(true);
     TV->viewport()->installEventFilter(this);
     tv_ = std::make_unique<KeyedTree>(TV, tree_images());
+    // A listed category's objects and columns get their rows when opened.
+    tv_->setItemsOnDemand(true);
     connect(cmschema, &QComboBox::activated, this, [this] { cmschema_Click(); });
 
     imgSplitter = new QWidget(this);
@@ -543,18 +545,14 @@ void frmplan::listCategory(SchemaCategory category)
     const std::vector<SchemaNode> nodes =
         list_schema_objects(category, cmschema->currentText(), plan_conn(), plan_rs());
     KeyedTree& t = tree();
-    check_addable(nodes, t.model());
-
     QTreeWidgetItem* under = t.item(category_name(category));
     const QSignalBlocker quiet(TV);
     TV->setUpdatesEnabled(false);
-    std::vector<KeyedTree::Child> children;
-    children.reserve(nodes.size());
-    for (const SchemaNode& n : nodes) children.push_back({n.parentKey, n.key, n.text, n.image});
     try {
-        t.addChildren(children);
+        t.addChildren(nodes);
     } catch (...) {
-        while (under && under->childCount() > 0) t.remove(under->child(under->childCount() - 1));
+        // A key that is already taken: the category goes back to empty.
+        t.removeChildren(under);
         TV->setUpdatesEnabled(true);
         throw;
     }
@@ -568,7 +566,7 @@ void frmplan::cmschema_Click()
     {
         const QSignalBlocker quiet(TV);
         TV->setUpdatesEnabled(false);
-        for (int place : kCategoryRemovalPlaces) t.remove(t.itemAt(place));
+        for (int place : kCategoryRemovalPlaces) t.removeAt(place);
         TV->setUpdatesEnabled(true);
     }
     addSchemaCategories();

@@ -2,11 +2,8 @@
 
 #include <utility>
 
-#include <QSet>
-
 #include "common/db/session.h"
 #include "common/error.h"
-#include "common/keyed_tree.h"
 #include "sqltool/reference_tree.h"
 
 namespace sirol::sqltool {
@@ -195,19 +192,6 @@ std::vector<SchemaNode> list_schema_objects(SchemaCategory category, const QStri
         throw;
     }
     return nodes;
-}
-
-void check_addable(const std::vector<SchemaNode>& nodes, const KeyedTreeModel& tree)
-{
-    QSet<QString> added;
-    added.reserve(static_cast<qsizetype>(nodes.size()));
-    for (const SchemaNode& node : nodes) {
-        if (!added.contains(node.parentKey) && tree.find(node.parentKey) == KeyedTreeModel::None)
-            throw Error(QStringLiteral("Element not found"));
-        if (added.contains(node.key) || tree.find(node.key) != KeyedTreeModel::None)
-            throw Error(QStringLiteral("Key is not unique in collection"));
-        added.insert(node.key);
-    }
 }
 
 QString tree_tip_after_move(const std::optional<QString>& nodeText, const QString& currentTip)

@@ -8,9 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace sirol {
-class KeyedTreeModel;
-}
+#include "common/keyed_tree.h"
 
 namespace sirol::db {
 class Connection;
@@ -70,11 +68,7 @@ QString event_key(const QString& event, size_t n);                            //
 // ---- listing ----
 
 // A node to add: the last child of parentKey.
-struct SchemaNode {
-    QString parentKey, key, text;
-    int image = 0;
-    bool operator==(const SchemaNode&) const = default;
-};
+using SchemaNode = KeyedTree::Child;
 
 // Sends the category's queries for the schema on the connection, each on a
 // new prepared command whose result replaces rs, and returns the nodes they
@@ -84,11 +78,6 @@ struct SchemaNode {
 // nodes read so far are dropped.
 std::vector<SchemaNode> list_schema_objects(SchemaCategory category, const QString& schema,
                                             db::Connection& conn, db::Recordset& rs);
-
-// Throws sirol::Error when adding the nodes in order would fail: a key that
-// the tree or an earlier node already holds ("Key is not unique in
-// collection"), a parent that is neither ("Element not found").
-void check_addable(const std::vector<SchemaNode>& nodes, const KeyedTreeModel& tree);
 
 // ---- tool tips ----
 

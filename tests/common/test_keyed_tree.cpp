@@ -214,6 +214,57 @@ TEST(KeyedTree, ItemEditsShowInTheWidgetAndAreReported)
     EXPECT_EQ(changes, 4);
 }
 
+// On demand, nodes added at once under a closed node get their items when
+// it opens or when one of them is asked for, in the same order and places
+// as made at once; the closed node shows its mark meanwhile.
+TEST(KeyedTree, ItemsOnDemandAppearInOrderWhenOpenedOrAskedFor)
+{
+    QTreeWidget widget;
+    KeyedTree tree(&widget);
+    tree.setItemsOnDemand(true);
+    QTreeWidgetItem* root = tree.addRoot(QStringLiteral("R"), QStringLiteral("Root"));
+    QTreeWidgetItem* a = tree.addChild(QStringLiteral("R"), QStringLiteral("A"), QStringLiteral("Alpha"));
+    QTreeWidgetItem* b = tree.addChild(QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("Beta"));
+    tree.ensureVisible(a);  // the root open, A and B closed
+    tree.addChildren({{"A", "A1", "One", 0}, {"A1", "A1x", "Leaf", 0}, {"A", "A2", "Two", 0}, {"B", "B1", "Bee", 0}});
+    EXPECT_EQ(tree.count(), 7);
+    EXPECT_EQ(a->childCount(), 0);
+    EXPECT_EQ(b->childCount(), 0);
+    const QModelIndex ai = widget.model()->index(0, 0, widget.model()->index(0, 0));
+    EXPECT_TRUE(widget.model()->hasChildren(ai));
+
+    a->setExpanded(true);
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->text(0), QStringLiteral("One"));
+    EXPECT_EQ(a->child(1)->text(0), QStringLiteral("Two"));
+    EXPECT_EQ(a->child(0)->childCount(), 0);  // A1 still closed
+    EXPECT_EQ(tree.place(a->child(1)), 6);
+
+    // Added to a closed node with waiting children: after them.
+    QTreeWidgetItem* b2 = tree.addChild(QStringLiteral("B"), QStringLiteral("B2"), QStringLiteral("Bee2"));
+    ASSERT_EQ(b->childCount(), 2);
+    EXPECT_EQ(b->child(0)->text(0), QStringLiteral("Bee"));
+    EXPECT_EQ(b->child(1), b2);
+
+    QTreeWidgetItem* leaf = tree.item(QStringLiteral("A1x"));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->parent(), a->child(0));
+    EXPECT_EQ(tree.fullPath(leaf), QStringLiteral("Root\\Alpha\\One\\Leaf"));
+
+    // Taking a closed node's waiting children takes its mark.
+    tree.addChildren({{"B2", "B2x", "Deep", 0}});
+    const QModelIndex b2i = widget.model()->index(1, 0, widget.model()->index(1, 0, widget.model()->index(0, 0)));
+    EXPECT_TRUE(widget.model()->hasChildren(b2i));
+    tree.removeAt(tree.count());
+    EXPECT_EQ(tree.item(QStringLiteral("B2x")), nullptr);
+    EXPECT_FALSE(widget.model()->hasChildren(b2i));
+
+    tree.removeChildren(root);
+    EXPECT_EQ(tree.count(), 1);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(tree.item(QStringLiteral("A1x")), nullptr);
+}
+
 // Many children at once give the widget the same tree as one by one, and a
 // repeated key stops the batch with the nodes before it in place.
 TEST(KeyedTree, ChildrenAddedAtOnceMatchChildrenAddedOneByOne)

@@ -252,6 +252,53 @@ TEST_F(SchemaTreeWindow, AClickWithTheMouseListsTheCategory)
     EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Synonyms));
 }
 
+// The listed objects and their columns show as the user opens the nodes,
+// each closed node with its mark for opening.
+TEST_F(SchemaTreeWindow, OpeningAListedNodeShowsWhatIsUnderIt)
+{
+    frmplan* w = open();
+    QTreeWidget* tv = test::schemaTree(w);
+    QTreeWidgetItem* table = item("Table");
+    tree().ensureVisible(table);
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, tv->visualItemRect(table).center());
+    ASSERT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
+    ASSERT_EQ(tv->currentItem(), table);
+    EXPECT_FALSE(table->isExpanded());
+    EXPECT_TRUE(tv->model()->hasChildren(tv->currentIndex()));
+
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Right);
+    EXPECT_TRUE(table->isExpanded());
+    QStringList shown;
+    for (int i = 0; i < table->childCount(); ++i) shown << table->child(i)->text(0);
+    EXPECT_EQ(shown, QStringList({"DEPT", "EMP", "BONUS", "SALGRADE", "PLAN_TABLE"}));
+
+    QTest::keyClick(tv, Qt::Key_Down);
+    QTreeWidgetItem* dept = tv->currentItem();
+    ASSERT_NE(dept, nullptr);
+    EXPECT_EQ(dept->text(0), QStringLiteral("DEPT"));
+    EXPECT_TRUE(tv->model()->hasChildren(tv->currentIndex()));
+    // A click on the mark left of the node opens it.
+    const QRect row = tv->visualItemRect(dept);
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, QPoint(row.left() - tv->indentation() / 2, row.center().y()));
+    EXPECT_TRUE(dept->isExpanded());
+    QStringList columns;
+    for (int i = 0; i < dept->childCount(); ++i) columns << dept->child(i)->text(0);
+    EXPECT_EQ(columns, QStringList({"DEPTNO (Number 2) nn", "DNAME (Varchar2 14) n", "LOC (Varchar2 13) n"}));
+    EXPECT_EQ(tree().key(dept->child(2)), QStringLiteral("LOC (Varchar2 13) n1_column0"));
+    EXPECT_EQ(tree().place(dept->child(0)), 265);
+
+    // Choosing the schema again takes it all, opened or not.
+    test::schemaBox(w)->setCurrentIndex(test::schemaBox(w)->findText(QStringLiteral("SCOTT")));
+    emit test::schemaBox(w)->activated(test::schemaBox(w)->currentIndex());
+    EXPECT_EQ(tree().count(), 259);
+    EXPECT_EQ(item("Table")->childCount(), 0);
+    const QModelIndex schemaRoot = tv->model()->index(0, 0);
+    ASSERT_EQ(schemaRoot.data().toString(), QStringLiteral("SCOTT@DEMO"));
+    EXPECT_EQ(tv->model()->index(0, 0, schemaRoot).data().toString(), QStringLiteral("Table"));
+    EXPECT_FALSE(tv->model()->hasChildren(tv->model()->index(0, 0, schemaRoot)));
+}
+
 TEST_F(SchemaTreeWindow, ChoosingASchemaEmptiesTheCategoriesAndRelabelsTheRoot)
 {
     frmplan* w = open();
@@ -328,6 +375,53 @@ TEST_F(SchemaTreeWindow, AFailingListingLeavesTheCategoryCleanForTheNextClick)
     EXPECT_EQ(texts("Table"), QStringList({"DEPT", "EMP"}));
     EXPECT_EQ(texts("EMP1_table"), QStringList({"ID (Number 4) nn"}));
     EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
+}
+
+// A listing that meets a key already in the tree, from another category or
+// from itself, takes back only what it added; the next click lists cleanly.
+TEST_F(SchemaTreeWindow, ARepeatedKeyTakesBackOnlyThatListing)
+{
+    auto d = std::make_shared<test::ScriptedDriver>();
+    d->answer(QStringLiteral("select username from sys.all_users order by 1"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("USERNAME")}, {{QStringLiteral("SCOTT")}}));
+    d->answer(QStringLiteral("select tname from tab where tname = 'PLAN_TABLE'"),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("TNAME")}, {{QStringLiteral("PLAN_TABLE")}}));
+    d->answer(u8("SELECT SEQUENCE_NAME, MIN_VALUE||'∼'||MAX_VALUE||' Increment '||INCREMENT_BY||' Last Number '||LAST_NUMBER  "
+                 "From ALL_SEQUENCES WHERE SEQUENCE_OWNER = ? "),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("SEQUENCE_NAME"), QStringLiteral("RANGE")}, {{"S", "R"}}));
+    // The first trigger's event key, "R5_sequences" + "0", is the sequence's
+    // detail key; the trigger's own node goes in before it.
+    d->answer(u8("SELECT TRIGGER_NAME, TABLE_NAME||' '||TRIGGERING_EVENT||' '||TRIGGER_TYPE  FROM ALL_TRIGGERS WHERE OWNER = ? "),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("TRIGGER_NAME"), QStringLiteral("EVENT")},
+                                                {{"U", "R5_sequences"}, {"T", "X"}}));
+    d->answer(u8(kTables), test::ScriptedDriver::Rows::texts({QStringLiteral("TABLE_NAME")}, {{"DEPT"}, {"EMP"}}));
+    // Two columns of one table with one text give one key twice.
+    d->answer(u8(kTableColumns),
+              test::ScriptedDriver::Rows::texts({QStringLiteral("COLUMNS")}, {{"ID (Number 4) nn"}, {"ID (Number 4) nn"}}));
+    d->answer(u8(kTableColumns), test::ScriptedDriver::Rows::texts({QStringLiteral("COLUMNS")}, {{"ID (Number 4) nn"}}));
+    frmplan* w = openOn(d);
+
+    click("Sequences");
+    ASSERT_EQ(tree().count(), 261);
+    click("Trigger");
+    EXPECT_TRUE(texts("Trigger").isEmpty());
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Trigger));
+    EXPECT_EQ(texts("Sequences"), QStringList({"S"}));
+    EXPECT_EQ(texts("S5_sequences"), QStringList({"R"}));
+    EXPECT_EQ(tree().count(), 261);
+
+    click("Table");
+    EXPECT_TRUE(texts("Table").isEmpty());
+    EXPECT_FALSE(w->loaded(sqltool::SchemaCategory::Table));
+    EXPECT_EQ(tree().count(), 261);
+    EXPECT_EQ(tree().item(QStringLiteral("DEPT1_table")), nullptr);
+
+    click("Table");
+    EXPECT_EQ(texts("Table"), QStringList({"DEPT", "EMP"}));
+    EXPECT_EQ(texts("DEPT1_table"), QStringList({"ID (Number 4) nn"}));
+    EXPECT_TRUE(w->loaded(sqltool::SchemaCategory::Table));
+    EXPECT_FALSE(shell::state().session(shell::Tool::Plan).rs->isOpen());
+    EXPECT_TRUE(messages_->shown.empty());
 }
 
 TEST_F(SchemaTreeWindow, AFailingListQueryAddsNothing)

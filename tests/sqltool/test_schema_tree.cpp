@@ -294,31 +294,6 @@ TEST(SchemaTreeListing, ManyObjectsAllGetTheirColumns)
     EXPECT_EQ(s.driver->calls().size(), 601u);
 }
 
-TEST(SchemaTreeListing, CheckAddableBeforeAnythingIsAdded)
-{
-    KeyedTreeModel tree;
-    tree.addRoot(QStringLiteral("USER"), QStringLiteral("SCOTT@DEMO"), 1);
-    tree.addChild(QStringLiteral("USER"), QStringLiteral("Table"), QStringLiteral("Table"), 3);
-    tree.addChild(QStringLiteral("USER"), QStringLiteral("ABS(n)"), QStringLiteral("ABS(n)"), 4);
-
-    const std::vector<SchemaNode> fine = {{"Table", "EMP1_table", "EMP", 6}, {"EMP1_table", "ID1_column0", "ID", 4}};
-    EXPECT_NO_THROW(check_addable(fine, tree));
-
-    auto message = [&tree](const std::vector<SchemaNode>& nodes) {
-        try {
-            check_addable(nodes, tree);
-        } catch (const Error& e) {
-            return e.description();
-        }
-        return QStringLiteral("no error");
-    };
-    EXPECT_EQ(message({{"Table", "EMP1_table", "EMP", 6}, {"Table", "EMP1_table", "EMP", 6}}),
-              QStringLiteral("Key is not unique in collection"));
-    EXPECT_EQ(message({{"Table", "ABS(n)", "ABS(n)", 6}}), QStringLiteral("Key is not unique in collection"));
-    EXPECT_EQ(message({{"Index", "X2_index", "X", 6}}), QStringLiteral("Element not found"));
-    EXPECT_EQ(tree.count(), 3);
-}
-
 TEST(SchemaTreeReset, RemovalPlacesTakeTheNineCategories)
 {
     KeyedTreeModel tree;
