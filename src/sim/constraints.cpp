@@ -12,6 +12,7 @@
 #include "sim/dialect.h"
 #include "sim/dialect_rules.h"
 #include "sim/dictionary.h"
+#include "sim/exact_number.h"
 #include "sim/functions.h"
 #include "sim/session.h"
 
@@ -320,10 +321,17 @@ void fnFitsNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL) return sqlite3_result_int(ctx, 1);
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return fail(ctx, QStringLiteral("ORA-01722: invalid number"));
+    const std::optional<Decimal> exact = type == SQLITE_BLOB ? decimalOf(argv[0]) : std::nullopt;
+    if (type == SQLITE_TEXT || (type == SQLITE_BLOB && !exact)) return fail(ctx, QStringLiteral("ORA-01722: invalid number"));
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_int(ctx, 1);
     const int precision = sqlite3_value_int(argv[1]);
     const int scale = sqlite3_value_type(argv[2]) == SQLITE_NULL ? 0 : sqlite3_value_int(argv[2]);
+    if (exact) {
+        // below 10 to the power of the digits the precision leaves before the point
+        const Decimal rounded = roundToScale(*exact, scale);
+        if (rounded.isZero() || rounded.exponent <= precision - scale) return sqlite3_result_int(ctx, 1);
+        return fail(ctx, QStringLiteral("ORA-01438: value larger than specified precision allowed for this column"));
+    }
     const double value = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(argv[0])) : roundTo(sqlite3_value_double(argv[0]), scale);
     if (std::fabs(value) < std::pow(10.0, precision - scale)) return sqlite3_result_int(ctx, 1);
     fail(ctx, QStringLiteral("ORA-01438: value larger than specified precision allowed for this column"));
@@ -334,6 +342,10 @@ void fnScale(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const int type = sqlite3_value_type(argv[0]);
     const int scale = sqlite3_value_int(argv[1]);
+    if (type == SQLITE_BLOB) {
+        if (const std::optional<Decimal> d = decimalOf(argv[0])) return resultDecimal(ctx, roundToScale(*d, scale));
+        return sqlite3_result_value(ctx, argv[0]);
+    }
     if (type == SQLITE_FLOAT) {
         const double r = roundTo(sqlite3_value_double(argv[0]), scale);
         if (scale <= 0 && std::fabs(r) < 9e15) return sqlite3_result_int64(ctx, static_cast<long long>(r));
@@ -570,6 +582,7 @@ void registerConstraintFunctions(sqlite3* db)
     sqlite3_create_function_v2(db, "ORA_FITS_NUMBER", 3, flags, nullptr, fnFitsNumber, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_SCALE", 2, flags, nullptr, fnScale, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_PAD", 3, flags, nullptr, fnPad, nullptr, nullptr, nullptr);
+    registerExactNumbers(db);
 }
 
 }  // namespace sirol::sim

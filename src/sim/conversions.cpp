@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/exact_number.h"
 #include "sim/nodes.h"
 
 namespace sirol::sim {
@@ -28,6 +29,33 @@ Kind kindOfType(const QString& declared)
     for (const QString& p : texts)
         if (t.startsWith(p)) return Kind::Text;
     return Kind::Unknown;
+}
+
+// The canonical text of a number literal that SQLite's own types would
+// not hold exactly, or nullopt. A literal may come as "(-12)" from a
+// converted text.
+std::optional<QByteArray> longNumber(const QString& literal)
+{
+    QString text = literal;
+    if (text.startsWith(u'(') && text.endsWith(u')')) text = text.mid(1, text.size() - 2);
+    if (text.size() <= 15) return std::nullopt;
+    std::optional<Decimal> d = parseDecimal(text.toLatin1());
+    if (!d) return std::nullopt;
+    *d = roundToDigits(*d, numberDigits);
+    if (fitsEngine(*d)) return std::nullopt;
+    return decimalText(*d);
+}
+
+// Whether a "-" after this node is a sign rather than a subtraction.
+bool signFollows(const Node& before)
+{
+    static const QSet<QString> words = {"SELECT", "WHERE", "AND", "OR", "NOT", "VALUES", "SET", "THEN", "ELSE", "WHEN", "RETURN",
+                                        "BY", "IN", "BETWEEN", "DEFAULT", "IS", "LIKE", "ON", "HAVING", "CASE", "RETURNING"};
+    switch (before.token.kind) {
+    case TokenKind::Op: case TokenKind::Comma: return true;
+    case TokenKind::Word: return words.contains(before.token.text);
+    default: return false;
+    }
 }
 
 struct Item {
@@ -286,6 +314,17 @@ private:
         (void)signedNumber;
     }
 
+    // A value bound for a NUMBER column: its text keeps every digit.
+    static void exactBind(std::vector<Node>& nodes, size_t at)
+    {
+        Node call = madeWord(QStringLiteral("ORA_NUMBER"), nodes[at]);
+        call.token.spaceBefore = nodes[at].token.spaceBefore;
+        call.token.rewritten = true;
+        Node group = madeGroup({nodes[at]}, nodes[at], false);
+        nodes[at] = group;
+        nodes.insert(nodes.begin() + static_cast<long>(at), call);
+    }
+
     // A text column compared with a number is read as a number.
     static void asNumber(std::vector<Node>& nodes, size_t first, size_t last)
     {
@@ -327,6 +366,14 @@ private:
     {
         if (op == 0 || op + 1 >= nodes.size()) return;
         size_t first = 0, last = 0;
+        if (isBound(nodes[op + 1]) && freeAfter(nodes, op + 1)) {
+            if (columnBefore(nodes, op - 1, first) == Kind::Number) exactBind(nodes, op + 1);
+            return;
+        }
+        if (isBound(nodes[op - 1]) && freeBefore(nodes, op - 1)) {
+            if (columnAfter(nodes, op + 1, last) == Kind::Number) exactBind(nodes, op - 1);
+            return;
+        }
         size_t right = op + 1;
         if (isOpNode(nodes[right], "-") && right + 1 < nodes.size() && nodes[right + 1].token.kind == TokenKind::Number) ++right;
         if (isLiteral(nodes[right]) && freeAfter(nodes, right)) {
@@ -403,8 +450,21 @@ private:
             }
             const bool alone = (i == 0 || list[i - 1].token.kind == TokenKind::Comma)
                                && (i + 1 == list.size() || list[i + 1].token.kind == TokenKind::Comma);
-            if (!alone || list[i].token.kind != TokenKind::String || column >= names.size()) continue;
+            if (!alone || column >= names.size()) continue;
             const Kind k = kindOf(scope_.front().name, names[column]);
+            if (isBound(list[i]) && k == Kind::Number) {
+                exactBind(list, i++);
+                continue;
+            }
+            if (list[i].token.kind == TokenKind::Number && (k == Kind::Text || k == Kind::Char)) {
+                // a number stored as text is its digits, however many
+                if (const std::optional<QByteArray> text = longNumber(list[i].token.text)) {
+                    list[i].token.text = QStringLiteral("'%1'").arg(QString::fromLatin1(*text));
+                    list[i].token.kind = TokenKind::String;
+                }
+                continue;
+            }
+            if (list[i].token.kind != TokenKind::String) continue;
             if (k == Kind::Date || k == Kind::Number) {
                 const size_t size = list.size();
                 convert(list, i, k);
@@ -419,6 +479,22 @@ private:
 };
 
 }  // namespace
+
+void exactNumbers(std::vector<Node>& level)
+{
+    for (size_t i = 0; i < level.size(); ++i) {
+        if (level[i].token.kind != TokenKind::Number) continue;
+        std::optional<QByteArray> text = longNumber(level[i].token.text);
+        if (!text) continue;
+        if (i > 0 && isOpNode(level[i - 1], "-") && (i == 1 || signFollows(level[i - 2]))) {
+            text = text->startsWith('-') ? text->mid(1) : '-' + *text;
+            level[i].token.spaceBefore = level[i - 1].token.spaceBefore;
+            level.erase(level.begin() + static_cast<long>(--i));
+        }
+        // SQLite keeps a BLOB as it is given, where a number would lose digits
+        level[i].token.text = QStringLiteral("X'%1'").arg(QString::fromLatin1(text->toHex().toUpper()));
+    }
+}
 
 void convertLiterals(std::vector<Node>& level, const Context& context)
 {

@@ -13,4 +13,8 @@ namespace sirol::sim {
 
 void convertLiterals(std::vector<Node>& level, const Context& context);
 
+// Number literals past what SQLite's integers and doubles hold exactly
+// become the instance's exact form of them, a sign before them included.
+void exactNumbers(std::vector<Node>& level);
+
 }  // namespace sirol::sim

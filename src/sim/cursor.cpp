@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "sim/errors.h"
+#include "sim/exact_number.h"
 #include "sim/functions.h"
 #include "sim/perf_model.h"
 #include "sim/session.h"
@@ -23,6 +24,13 @@ bool isDateType(const char* declared)
     if (!declared) return false;
     const QByteArray d = QByteArray(declared).trimmed().toUpper();
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
+}
+
+bool isNumberType(const char* declared)
+{
+    if (!declared) return false;
+    const QByteArray d = QByteArray(declared).trimmed().toUpper();
+    return d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("DEC") || d.startsWith("NUMERIC") || d.startsWith("SMALLINT");
 }
 
 // A stored date as a value; an invalid date stays text.
@@ -43,6 +51,7 @@ public:
         for (int i = 0; i < n; ++i) {
             const char* declared = sqlite3_column_decltype(st_, i);
             dateColumn_.push_back(isDateType(declared));
+            numberColumn_.push_back(isNumberType(declared));
             expression_.push_back(declared == nullptr);
             names_.push_back(QString::fromUtf8(sqlite3_column_name(st_, i)));
         }
@@ -106,6 +115,9 @@ public:
         }
         case SQLITE_BLOB: {
             const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st_, index)), sqlite3_column_bytes(st_, index));
+            // a number past what SQLite's own types hold exactly keeps its digits
+            if (numberColumn_[i] || expression_[i])
+                if (const std::optional<Decimal> d = storedDecimal(b)) return Value::number(QString::fromLatin1(b));
             return b.isEmpty() ? Value() : Value::text(QString::fromLatin1(b.toHex().toUpper()));
         }
         default: return {};
@@ -120,7 +132,7 @@ private:
     bool done_;
     bool kept_;
     bool onRow_ = false;
-    std::vector<bool> dateColumn_, expression_;
+    std::vector<bool> dateColumn_, numberColumn_, expression_;
     std::vector<QString> names_;
 };
 

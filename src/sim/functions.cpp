@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "sim/dictionary.h"
+#include "sim/exact_number.h"
 #include "sim/function_support.h"
 #include "sim/number_format.h"
 #include "sim/stored_date.h"
@@ -509,6 +510,9 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (*v == std::trunc(*v) && std::fabs(*v) < 9e18) return sqlite3_result_int64(ctx, static_cast<long long>(*v));
         return sqlite3_result_double(ctx, *v);
     }
+    // every digit of a plain number, within NUMBER's range
+    if (const std::optional<Decimal> d = parseDecimal(s.toLatin1()); d && d->exponent <= 126)
+        return resultDecimal(ctx, roundToDigits(*d, numberDigits));
     const long long n = s.toLongLong(&ok);
     if (ok) return sqlite3_result_int64(ctx, n);
     const double d = s.toDouble(&ok);

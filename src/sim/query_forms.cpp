@@ -469,6 +469,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
     anyAll(nodes);
     singleRowSubqueries(nodes);
     convertLiterals(nodes, context);
+    exactNumbers(nodes);
     const size_t select = findWord(nodes, "SELECT");
     if (select == nodes.size()) return nodes;
     std::vector<Node> out(nodes.begin(), nodes.begin() + static_cast<long>(select));

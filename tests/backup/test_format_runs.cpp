@@ -147,6 +147,60 @@ TEST_F(FormatRuns, SamRoundTripsAndRefusesWhatItCannotKeep)
     EXPECT_THROW(backup::exportSamFile(conn(), c, {"", false}, l), Error);
 }
 
+TEST_F(FormatRuns, LongNumbersAndPaddedCharsComeBackDigitForDigit)
+{
+    conn().execute("CREATE TABLE LN (ID NUMBER(3), BIG NUMBER(38), FRAC NUMBER, SCALED NUMBER(20,10), CODE CHAR(4), NCODE NCHAR(2))");
+    conn().execute("INSERT INTO LN VALUES (1, 12345678901234567890123456789, 0.1234567890123456789, -1234567890.1234567891, 'a', 'x')");
+    conn().execute("INSERT INTO LN VALUES (2, -99999999999999999999999999999999999999, -0.00000000001234567890123456789, 0.5, ' ', "
+                   "NULL)");
+    auto table = [this] {
+        QStringList out;
+        db::Recordset rs;
+        rs.open("SELECT ID, BIG, FRAC, SCALED, '[' || CODE || ']', NCODE FROM LN ORDER BY ID", conn());
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i) cells << (rs.value(i).isNull() ? "<null>" : rs.value(i).toString());
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const QStringList before = table();
+    ASSERT_EQ(before, QStringList({"1|12345678901234567890123456789|0.1234567890123456789|-1234567890.1234567891|[a   ]|x ",
+                                   "2|-99999999999999999999999999999999999999|-0.00000000001234567890123456789|0.5|[    ]|<null>"}));
+    TableChoice c = choice({"ID", "BIG", "FRAC", "SCALED", "CODE", "NCODE"});
+    c.table = "LN";
+    {
+        RunLog l = log();
+        backup::exportSqlScript(conn(), c, {}, l);
+    }
+    EXPECT_EQ(readTextLines(c.file),
+              QStringList({"INSERT INTO LN VALUES (1, 12345678901234567890123456789, 0.1234567890123456789, -1234567890.1234567891, "
+                           "'a   ', 'x ');",
+                           "INSERT INTO LN VALUES (2, -99999999999999999999999999999999999999, -0.00000000001234567890123456789, 0.5, "
+                           "'    ', NULL);",
+                           "COMMIT;", "COMMIT;"}));
+    conn().execute("DELETE FROM LN");
+    {
+        RunLog l = log();
+        backup::runSqlScript(conn(), c.file, l);
+    }
+    EXPECT_EQ(table(), before);
+
+    {
+        RunLog l = log();
+        backup::exportSamFile(conn(), c, {"~", false}, l);
+    }
+    EXPECT_EQ(readTextLines(c.file),
+              QStringList({"1~12345678901234567890123456789~0.1234567890123456789~-1234567890.1234567891~a   ~x ",
+                           "2~-99999999999999999999999999999999999999~-0.00000000001234567890123456789~0.5~    ~"}));
+    conn().execute("DELETE FROM LN");
+    {
+        RunLog l = log();
+        backup::importSamFile(conn(), c, {"~", false}, l);
+    }
+    EXPECT_EQ(table(), before);
+}
+
 TEST_F(FormatRuns, AFailureAtALineKeepsWhatCameBeforeAndWritesNoElapsedLine)
 {
     conn().execute("DELETE FROM RT");

@@ -1,6 +1,7 @@
 // Column types as Oracle keeps them: CHAR values blank-padded to their
-// length and compared blank-padded or not by what they meet; statements in
-// order on a fresh instance, each with its rows or Oracle's error.
+// length and compared blank-padded or not by what they meet, NUMBER values
+// with every one of their up to 38 digits; statements in order on a fresh
+// instance, each with its rows or Oracle's error.
 #include "sim_fixture.h"
 
 namespace sirol::test {
@@ -92,6 +93,68 @@ TEST_F(SimColumnTypes, CharComparesBlankPaddedWithCharAndLiteralsOnly)
     // ...while a bound value stored into a CHAR column is padded like any other.
     run(*s, "insert into fixed (c, d) values (:1, :2)", {text("e"), text("e")});
     EXPECT_EQ(rows(*s, "select '[' || c || '][' || d || ']' from fixed where c = 'e'"), QStringList{"[e    ][e  ]"});
+}
+
+TEST_F(SimColumnTypes, NumbersKeepEveryDigitUpToThirtyEight)
+{
+    const auto s = logon();
+    runSteps(*s, {
+        {"create table nums (id number(3), big number(38), frac number, scaled number(20,10), hundreds number(30,-2), "
+         "v varchar2(40))",
+         "no error"},
+        {"insert into nums values (1, 12345678901234567890123456789, 0.1234567890123456789, -1234567890.12345678915, "
+         "123456789012345678901234567851, 12345678901234567890123456789)",
+         "no error"},
+        {"select id, big, frac, scaled, hundreds, v from nums",
+         "1|12345678901234567890123456789|0.1234567890123456789|-1234567890.1234567892|123456789012345678901234567900|"
+         "12345678901234567890123456789"},
+        // quoted texts, signs, blanks and exponents; past 38 digits an unbounded NUMBER rounds
+        {"insert into nums (id, big, frac, scaled) values (2, '-9223372036854775809', ' 1.00000000000000000001E+5 ', "
+         "'+0.000000000050000')",
+         "no error"},
+        {"insert into nums (id, frac) values (3, -1.2345678901234567890123456789012345678949)", "no error"},
+        {"select id, big, frac, scaled from nums where id in (2, 3) order by id",
+         "2|-9223372036854775809|100000.000000000000001|0.0000000001; 3|<null>|-1.2345678901234567890123456789012345679|<null>"},
+        // equality is exact, with literals, quoted texts and other rows alike
+        {"select id from nums where big = 12345678901234567890123456789", "1"},
+        {"select count(*) from nums where big = 12345678901234567890123456788", "0"},
+        {"select id from nums where frac = '0.1234567890123456789'", "1"},
+        {"select count(*) from nums a join nums b on a.big = b.big", "2"},
+        {"select length(big), big || '', to_number('-12345678901234567890.5') from nums where id = 1",
+         "29|12345678901234567890123456789|-12345678901234567890.5"},
+        {"select 12345678901234567890123456789, -0.1234567890123456789 from dual",
+         "12345678901234567890123456789|-0.1234567890123456789"},
+        // ordinary numbers as before; arithmetic on long ones is approximate
+        {"select id * 2, id / 4 from nums where id = 2", "4|0.5"},
+        {"select sum(id), max(id), count(distinct big) from nums", "6|3|2"},
+        {"select round(big / 1e20) from nums where id = 1", "123456789"},
+        // the column's limits
+        {"insert into nums (id, big) values (4, 123456789012345678901234567890123456789)",
+         "ORA-01438: value larger than specified precision allowed for this column"},
+        {"insert into nums (id, scaled) values (4, 9999999999.99999999995)",
+         "ORA-01438: value larger than specified precision allowed for this column"},
+        {"insert into nums (id, big) values (4, '1234567890123456789012345678x')", "ORA-01722: invalid number"},
+        {"update nums set big = 99999999999999999999999999999999999999 where id = 1", "no error"},
+        {"select big from nums where id = 1", "99999999999999999999999999999999999999"},
+        {"create table keyed (n number primary key)", "no error"},
+        {"insert into keyed values (12345678901234567890123456789)", "no error"},
+        {"insert into keyed values (12345678901234567890123456789.000)", "ORA-00001: unique constraint (SCOTT.SYS_C0000001) violated"},
+    });
+    // Bound texts, as the loaders send them, keep their digits too.
+    run(*s, "insert into nums (id, big, frac, scaled) values (:1, :2, :3, :4)",
+        {text("5"), text(" 12345678901234567890123456789 "), text("-0.000000000012345678901234567890"), text("-1234567890.12345678905")});
+    EXPECT_EQ(rows(*s, "select big, frac, scaled from nums where id = 5"),
+              QStringList{"12345678901234567890123456789|-0.00000000001234567890123456789|-1234567890.1234567891"});
+    EXPECT_EQ(rows(*s, "select id from nums where big = :1", {text("12345678901234567890123456789")}), QStringList{"5"});
+    run(*s, "update nums set frac = ? where id = 5", {text("98765432109876543210.0123456789")});
+    EXPECT_EQ(rows(*s, "select frac from nums where id = 5"), QStringList{"98765432109876543210.0123456789"});
+    EXPECT_EQ(errorOf(*s, "insert into nums (id, big) values (6, '12345678901234567890123456789.5x')"), "ORA-01722: invalid number");
+    try {
+        run(*s, "insert into nums (id, big) values (:1, :2)", {text("6"), text("1234567890123456789012345678901234567890")});
+        ADD_FAILURE() << "40 digits stored in NUMBER(38)";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.description(), "ORA-01438: value larger than specified precision allowed for this column");
+    }
 }
 
 }  // namespace
