@@ -25,6 +25,9 @@ void registerFunctions(sqlite3* db, const QString* dateFormat = nullptr);
 // the DBMS_LOB functions (as DBMS_LOB$SUBSTR, ...) and LISTAGG (as ORA_LISTAGG).
 void registerTextFunctions(sqlite3* db);
 
+// REGEXP_LIKE, REGEXP_SUBSTR, REGEXP_INSTR, REGEXP_REPLACE and REGEXP_COUNT.
+void registerRegexpFunctions(sqlite3* db);
+
 // ORA_ADD, ORA_SUB, NEXT_DAY, ORA_EXTRACT and SYS_CONTEXT of the session.
 void registerDateFunctions(Connection& c, const QString& service);
 

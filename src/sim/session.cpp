@@ -139,6 +139,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     // file: its SQL functions on the handle, then its views for the session.
     registerFunctions(c.db, &c.dateFormat);
     registerTextFunctions(c.db);
+    registerRegexpFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
     registerSequenceFunctions(c);
     enableConstraints(c);
