@@ -2,6 +2,7 @@
 // table's CREATE TABLE text, and the SQL functions of Oracle's type limits.
 #include "sim/constraints.h"
 
+#include <charconv>
 #include <cmath>
 
 #include <QRegularExpression>
@@ -283,11 +284,28 @@ bool inKey(const TableDefinition& t, const QString& column)
 // Rounds d to places decimal places (negative: to tens, hundreds...), half
 // away from zero, on the value's shortest decimal form rather than its
 // binary one, so 1234.565 becomes 1234.57.
+// d read back from its 15 significant digits, a tie rounded away from zero.
+double fifteenDigits(double d)
+{
+    const auto slow = [](double v) { return QString::number(v, 'g', 15).toDouble(); };
+    if (!std::isfinite(d)) return slow(d);
+    // to_chars breaks a tie to even: exact ties (their 16th and 17th digits
+    // read 50) take the slow way.
+    char text[40];
+    const std::to_chars_result seventeen = std::to_chars(text, text + sizeof text, d, std::chars_format::scientific, 16);
+    const char* digits = text + (text[0] == '-' ? 1 : 0);  // d.dddddddddddddddde+xx
+    if (seventeen.ec != std::errc() || (digits[16] == '5' && digits[17] == '0')) return slow(d);
+    const std::to_chars_result fifteen = std::to_chars(text, text + sizeof text, d, std::chars_format::scientific, 14);
+    double out = 0;
+    if (fifteen.ec != std::errc() || std::from_chars(text, fifteen.ptr, out).ec != std::errc()) return slow(d);
+    return out;
+}
+
 double roundTo(double d, int places)
 {
     const double scale = std::pow(10.0, std::abs(places));
     const double shifted = places >= 0 ? d * scale : d / scale;
-    const double decimal = QString::number(shifted, 'g', 15).toDouble();
+    const double decimal = fifteenDigits(shifted);
     const double rounded = std::round(decimal);
     return places >= 0 ? rounded / scale : rounded * scale;
 }

@@ -265,8 +265,23 @@ const QStringList& dateElements()
     return e;
 }
 
+// The element of a date format model at i, in upper case; empty when none.
+QStringView elementAt(const QString& format, qsizetype i)
+{
+    const QStringView rest = QStringView(format).mid(i);
+    for (const QString& e : dateElements())
+        if (rest.startsWith(e, Qt::CaseInsensitive)) return e;
+    return {};
+}
+
+// Whether the format model at i starts with the two letters given in upper case.
+bool modifierAt(const QString& format, qsizetype i, QStringView upper)
+{
+    return QStringView(format).mid(i).startsWith(upper, Qt::CaseInsensitive);
+}
+
 // Oracle's case rule: "MON" gives JAN, "Mon" Jan, "mon" jan.
-QString cased(const QString& word, const QString& element)
+QString cased(const QString& word, QStringView element)
 {
     if (element.size() > 1 && element[0].isUpper() && element[1].isLower()) return word.left(1).toUpper() + word.mid(1).toLower();
     if (element[0].isLower()) return word.toLower();
@@ -283,8 +298,7 @@ std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
     const QTime t = dt.time();
     auto num = [&](long long v, int width) { return fm ? QString::number(v) : QString::number(v).rightJustified(width, u'0'); };
     for (qsizetype i = 0; i < format.size();) {
-        const QString rest = format.mid(i).toUpper();
-        if (rest.startsWith(QStringLiteral("FM"))) { fm = !fm; i += 2; continue; }
+        if (modifierAt(format, i, u"FM")) { fm = !fm; i += 2; continue; }
         if (format[i] == u'"') {
             const qsizetype end = format.indexOf(u'"', i + 1);
             if (end < 0) return std::nullopt;
@@ -292,15 +306,13 @@ std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
             i = end + 1;
             continue;
         }
-        QString element;
-        for (const QString& e : dateElements())
-            if (rest.startsWith(e)) { element = e; break; }
+        const QStringView element = elementAt(format, i);
         if (element.isEmpty()) {
             if (format[i].isLetterOrNumber()) return std::nullopt;
             out += format[i++];
             continue;
         }
-        const QString written = format.mid(i, element.size());
+        const QStringView written = QStringView(format).mid(i, element.size());
         i += element.size();
         if (element == u"YYYY" || element == u"RRRR" || element == u"SYYYY") out += num(d.year(), 4);
         else if (element == u"YYY") out += num(d.year() % 1000, 3);
@@ -333,8 +345,14 @@ std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
 // Reads text by a date format model; an Oracle error code on failure.
 std::variant<QDateTime, int> parseDate(const QString& text, const QString& format)
 {
-    const QDate today = sirol::clock().now().date();
-    int year = today.year(), month = today.month(), day = 1, hour = 0, minute = 0, second = 0;
+    // The clock is read only when the model leaves the year or month out.
+    std::optional<QDate> todayRead;
+    auto today = [&] {
+        if (!todayRead) todayRead = sirol::clock().now().date();
+        return *todayRead;
+    };
+    std::optional<int> year, month;
+    int day = 1, hour = 0, minute = 0, second = 0;
     bool pm = false, twelve = false;
     qsizetype at = 0;
     auto skipBlanks = [&] { while (at < text.size() && text[at].isSpace()) ++at; };
@@ -343,22 +361,20 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
         qsizetype end = at;
         while (end < text.size() && end - at < most && text[end].isDigit()) ++end;
         if (end == at) return std::nullopt;
-        const int v = text.mid(at, end - at).toInt();
+        const int v = QStringView(text).mid(at, end - at).toInt();
         at = end;
         return v;
     };
     const QString upper = text.toUpper();
+    const auto upperAt = [&] { return QStringView(upper).mid(at); };
     for (qsizetype i = 0; i < format.size();) {
-        const QString rest = format.mid(i).toUpper();
-        if (rest.startsWith(QStringLiteral("FM")) || rest.startsWith(QStringLiteral("FX"))) { i += 2; continue; }
-        QString element;
-        for (const QString& e : dateElements())
-            if (rest.startsWith(e)) { element = e; break; }
+        if (modifierAt(format, i, u"FM") || modifierAt(format, i, u"FX")) { i += 2; continue; }
+        const QStringView element = elementAt(format, i);
         if (element.isEmpty()) {
             if (format[i] == u'"') {
                 const qsizetype end = format.indexOf(u'"', i + 1);
                 const QString lit = format.mid(i + 1, end - i - 1);
-                if (!upper.mid(at).startsWith(lit.toUpper())) return 1861;
+                if (!upperAt().startsWith(lit.toUpper())) return 1861;
                 at += lit.size();
                 i = end < 0 ? format.size() : end + 1;
                 continue;
@@ -373,9 +389,9 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
             skipBlanks();
             int found = -1;
             for (int m = 0; m < 12 && found < 0; ++m) {
-                const QString full = QLatin1String(monthNames[m]);
-                if (upper.mid(at).startsWith(full)) { found = m; at += full.size(); }
-                else if (upper.mid(at).startsWith(full.left(3))) { found = m; at += 3; }
+                const QLatin1String full(monthNames[m]);
+                if (upperAt().startsWith(full)) { found = m; at += full.size(); }
+                else if (upperAt().startsWith(full.left(3))) { found = m; at += 3; }
             }
             if (found < 0) return 1843;
             month = found + 1;
@@ -388,7 +404,7 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
         }
         if (element == u"AM" || element == u"PM" || element == u"A.M." || element == u"P.M.") {
             skipBlanks();
-            pm = upper.mid(at).startsWith(u'P');
+            pm = upperAt().startsWith(u'P');
             at += element.size();
             continue;
         }
@@ -398,7 +414,7 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
         if (!v) return 1858;
         if (element == u"YYYY" || element == u"SYYYY") year = *v;
         else if (element == u"RRRR" || element == u"RR") year = *v >= 100 ? *v : (*v < 50 ? 2000 + *v : 1900 + *v);
-        else if (element == u"YY") year = *v >= 100 ? *v : today.year() / 100 * 100 + *v;
+        else if (element == u"YY") year = *v >= 100 ? *v : today().year() / 100 * 100 + *v;
         else if (element == u"MM") { if (*v < 1 || *v > 12) return 1843; month = *v; }
         else if (element == u"DD") day = *v;
         else if (element == u"HH24") { if (*v > 23) return 1850; hour = *v; }
@@ -409,9 +425,10 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
     skipBlanks();
     if (at < text.size()) return 1830;
     if (twelve) hour = hour % 12 + (pm ? 12 : 0);
-    const QDate d(year, month, 1);
+    const int y = year ? *year : today().year(), m = month ? *month : today().month();
+    const QDate d(y, m, 1);
     if (day < 1 || day > d.daysInMonth()) return 1847;
-    return wallClock(QDate(year, month, day), QTime(hour, minute, second));
+    return wallClock(QDate(y, m, day), QTime(hour, minute, second));
 }
 
 const char* dateError(int code)

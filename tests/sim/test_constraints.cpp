@@ -46,6 +46,35 @@ TEST_F(SimConstraints, TheSeededTablesKeepTheirKeysTypesAndReferences)
     });
 }
 
+// A value is rounded to its column's scale half away from zero on its
+// decimal form, also where the binary form lies just below the half.
+TEST_F(SimConstraints, ValuesRoundToTheScaleOnTheirDecimalForm)
+{
+    const auto s = logon();
+    run(*s, QStringLiteral("create table r (id number, a number(10,2), b number(16,0), c number(6,-2))"));
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"a", "1234.565", "1234.57"}, {"a", "-1234.565", "-1234.57"}, {"a", "2.675", "2.68"},
+        {"a", "1.005", "1.01"},       {"a", "0.125", "0.13"},          {"a", "10.004", "10"},
+        {"a", "99999999.994", "99999999.99"},
+        {"b", "123456789012344.5", "123456789012345"}, {"b", "-123456789012344.5", "-123456789012345"},
+        {"b", "1234567890123.125", "1234567890123"},
+        {"c", "12350", "12400"},      {"c", "-12349", "-12300"},       {"c", "49.99", "0"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        std::vector<db::BoundParam> bound = {param(db::ParamType::String, db::Value::text(QString::fromUtf8(c.value)))};
+        run(*s, QStringLiteral("insert into r (id, %1) values (%2, ?)").arg(QLatin1String(c.column)).arg(id), bound);
+        EXPECT_EQ(scalar(*s, QStringLiteral("select %1 from r where id = %2").arg(QLatin1String(c.column)).arg(id)),
+                  QLatin1String(c.expected))
+            << c.column << " " << c.value;
+    }
+}
+
 TEST_F(SimConstraints, NewTablesKeepWhatTheyDeclare)
 {
     const auto s = logon();
