@@ -1,5 +1,6 @@
 #include "sim/functions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -269,8 +270,9 @@ const QStringList& dateElements()
 QStringView elementAt(const QString& format, qsizetype i)
 {
     const QStringView rest = QStringView(format).mid(i);
+    const QChar first = rest.front().toUpper();
     for (const QString& e : dateElements())
-        if (rest.startsWith(e, Qt::CaseInsensitive)) return e;
+        if (e.front() == first && rest.startsWith(e, Qt::CaseInsensitive)) return e;
     return {};
 }
 
@@ -290,54 +292,154 @@ QString cased(const QString& word, QStringView element)
 
 }  // namespace
 
-std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
+namespace {
+
+enum class DateElement { Year4, Year3, Year2, Year1, Quarter, Month, MonthName, MonthAbbr, DayOfYear, DayOfMonth, DayOfWeek,
+                         DayName, DayAbbr, Hour24, Hour12, Minute, Second, Meridian, MeridianDots, Julian };
+
+DateElement dateElementOf(QStringView e)
 {
-    QString out;
+    if (e == u"YYYY" || e == u"RRRR" || e == u"SYYYY") return DateElement::Year4;
+    if (e == u"YYY") return DateElement::Year3;
+    if (e == u"YY" || e == u"RR") return DateElement::Year2;
+    if (e == u"Y") return DateElement::Year1;
+    if (e == u"Q") return DateElement::Quarter;
+    if (e == u"MM") return DateElement::Month;
+    if (e == u"MONTH") return DateElement::MonthName;
+    if (e == u"MON") return DateElement::MonthAbbr;
+    if (e == u"DDD") return DateElement::DayOfYear;
+    if (e == u"DD") return DateElement::DayOfMonth;
+    if (e == u"D") return DateElement::DayOfWeek;
+    if (e == u"DAY") return DateElement::DayName;
+    if (e == u"DY") return DateElement::DayAbbr;
+    if (e == u"HH24") return DateElement::Hour24;
+    if (e == u"HH" || e == u"HH12") return DateElement::Hour12;
+    if (e == u"MI") return DateElement::Minute;
+    if (e == u"SS") return DateElement::Second;
+    if (e == u"AM" || e == u"PM") return DateElement::Meridian;
+    if (e == u"A.M." || e == u"P.M.") return DateElement::MeridianDots;
+    return DateElement::Julian;
+}
+
+// One piece of a date format model: a literal text, or an element as
+// written (its case) under the FM state it is met in.
+struct DatePiece {
+    QString literal;
+    std::optional<DateElement> element;
+    QString written;
     bool fm = false;
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    auto num = [&](long long v, int width) { return fm ? QString::number(v) : QString::number(v).rightJustified(width, u'0'); };
+};
+
+// The pieces of a format model; nullopt when it is not one.
+std::optional<std::vector<DatePiece>> datePieces(const QString& format)
+{
+    std::vector<DatePiece> out;
+    bool fm = false;
+    auto literal = [&](QStringView text) {
+        if (out.empty() || out.back().element) out.emplace_back();
+        out.back().literal += text;
+    };
     for (qsizetype i = 0; i < format.size();) {
         if (modifierAt(format, i, u"FM")) { fm = !fm; i += 2; continue; }
         if (format[i] == u'"') {
             const qsizetype end = format.indexOf(u'"', i + 1);
             if (end < 0) return std::nullopt;
-            out += format.mid(i + 1, end - i - 1);
+            literal(QStringView(format).mid(i + 1, end - i - 1));
             i = end + 1;
             continue;
         }
         const QStringView element = elementAt(format, i);
         if (element.isEmpty()) {
             if (format[i].isLetterOrNumber()) return std::nullopt;
-            out += format[i++];
+            literal(QStringView(format).mid(i++, 1));
             continue;
         }
-        const QStringView written = QStringView(format).mid(i, element.size());
+        out.push_back({{}, dateElementOf(element), format.mid(i, element.size()), fm});
         i += element.size();
-        if (element == u"YYYY" || element == u"RRRR" || element == u"SYYYY") out += num(d.year(), 4);
-        else if (element == u"YYY") out += num(d.year() % 1000, 3);
-        else if (element == u"YY" || element == u"RR") out += num(d.year() % 100, 2);
-        else if (element == u"Y") out += QString::number(d.year() % 10);
-        else if (element == u"Q") out += QString::number((d.month() - 1) / 3 + 1);
-        else if (element == u"MM") out += num(d.month(), 2);
-        else if (element == u"MONTH") {
-            const QString m = cased(QLatin1String(monthNames[d.month() - 1]), written);
-            out += fm ? m : m.leftJustified(9);
-        } else if (element == u"MON") out += cased(QLatin1String(monthNames[d.month() - 1]).left(3), written);
-        else if (element == u"DDD") out += num(d.dayOfYear(), 3);
-        else if (element == u"DD") out += num(d.day(), 2);
-        else if (element == u"D") out += QString::number(d.dayOfWeek() % 7 + 1);
-        else if (element == u"DAY") {
-            const QString n = cased(QLatin1String(dayNames[d.dayOfWeek() % 7]), written);
-            out += fm ? n : n.leftJustified(9);
-        } else if (element == u"DY") out += cased(QLatin1String(dayNames[d.dayOfWeek() % 7]).left(3), written);
-        else if (element == u"HH24") out += num(t.hour(), 2);
-        else if (element == u"HH" || element == u"HH12") out += num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (element == u"MI") out += num(t.minute(), 2);
-        else if (element == u"SS") out += num(t.second(), 2);
-        else if (element == u"AM" || element == u"PM") out += cased(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), written);
-        else if (element == u"A.M." || element == u"P.M.") out += cased(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), written);
-        else if (element == u"J") out += QString::number(d.toJulianDay());
+    }
+    return out;
+}
+
+// The pieces of the model this thread used last: a column of dates is
+// formatted by one model, read once.
+const std::optional<std::vector<DatePiece>>& piecesOf(const QString& format)
+{
+    thread_local QString lastFormat;
+    thread_local std::optional<std::vector<DatePiece>> last;
+    thread_local bool read = false;
+    if (!read || format != lastFormat) {
+        last = datePieces(format);
+        lastFormat = format;
+        read = true;
+    }
+    return last;
+}
+
+// v in decimal, padded with zeros on the left to width.
+void appendNumber(QString& out, long long v, int width = 0)
+{
+    char16_t text[24];
+    int n = 0;
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        text[n++] = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative) text[n++] = u'-';
+    while (n < width) text[n++] = u'0';
+    std::reverse(text, text + n);
+    out.append(reinterpret_cast<const QChar*>(text), n);
+}
+
+}  // namespace
+
+std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
+{
+    const std::optional<std::vector<DatePiece>>& pieces = piecesOf(format);
+    if (!pieces) return std::nullopt;
+    QString out;
+    out.reserve(format.size() + 16);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    for (const DatePiece& p : *pieces) {
+        if (!p.element) {
+            out += p.literal;
+            continue;
+        }
+        const int width = p.fm ? 0 : 2;
+        switch (*p.element) {
+        case DateElement::Year4: appendNumber(out, d.year(), p.fm ? 0 : 4); break;
+        case DateElement::Year3: appendNumber(out, d.year() % 1000, p.fm ? 0 : 3); break;
+        case DateElement::Year2: appendNumber(out, d.year() % 100, width); break;
+        case DateElement::Year1: appendNumber(out, d.year() % 10); break;
+        case DateElement::Quarter: appendNumber(out, (d.month() - 1) / 3 + 1); break;
+        case DateElement::Month: appendNumber(out, d.month(), width); break;
+        case DateElement::MonthName: {
+            const QString m = cased(QLatin1String(monthNames[d.month() - 1]), p.written);
+            out += p.fm ? m : m.leftJustified(9);
+            break;
+        }
+        case DateElement::MonthAbbr: out += cased(QLatin1String(monthNames[d.month() - 1]).left(3), p.written); break;
+        case DateElement::DayOfYear: appendNumber(out, d.dayOfYear(), p.fm ? 0 : 3); break;
+        case DateElement::DayOfMonth: appendNumber(out, d.day(), width); break;
+        case DateElement::DayOfWeek: appendNumber(out, d.dayOfWeek() % 7 + 1); break;
+        case DateElement::DayName: {
+            const QString n = cased(QLatin1String(dayNames[d.dayOfWeek() % 7]), p.written);
+            out += p.fm ? n : n.leftJustified(9);
+            break;
+        }
+        case DateElement::DayAbbr: out += cased(QLatin1String(dayNames[d.dayOfWeek() % 7]).left(3), p.written); break;
+        case DateElement::Hour24: appendNumber(out, t.hour(), width); break;
+        case DateElement::Hour12: appendNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, width); break;
+        case DateElement::Minute: appendNumber(out, t.minute(), width); break;
+        case DateElement::Second: appendNumber(out, t.second(), width); break;
+        case DateElement::Meridian: out += cased(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), p.written); break;
+        case DateElement::MeridianDots:
+            out += cased(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), p.written);
+            break;
+        case DateElement::Julian: appendNumber(out, d.toJulianDay()); break;
+        }
     }
     return out;
 }
