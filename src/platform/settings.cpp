@@ -70,6 +70,19 @@ public:
         s_->sync();
     }
 
+    void saveAll(const QString& section, const std::vector<std::pair<QString, QString>>& values) override
+    {
+        s_->sync();
+        bool changed = false;
+        for (const auto& [key, value] : values) {
+            const QString name = path(section, key);
+            if (const QVariant had = s_->value(name); had.typeId() == QMetaType::QString && had.toString() == value) continue;
+            s_->setValue(name, value);
+            changed = true;
+        }
+        if (changed) s_->sync();
+    }
+
 private:
     // An empty section would land in QSettings' top-level "General" group,
     // which it also uses for keys without a group; keep the two apart.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -13,6 +15,11 @@ public:
     virtual ~SettingsStore() = default;
     virtual QString read(const QString& section, const QString& key) const = 0;
     virtual void save(const QString& section, const QString& key, const QString& value) = 0;
+    // Several keys of one section at once; a file store writes itself once for all.
+    virtual void saveAll(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+    {
+        for (const auto& [key, value] : values) save(section, key, value);
+    }
 };
 
 // The store in use: an INI file under organisation and application "Sirol".

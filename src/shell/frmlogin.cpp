@@ -280,8 +280,12 @@ void frmLogin::Form_Activate()
     site.setUnderline(true);
     lblLabels[3]->setFont(site);
     // The site label and the caution size themselves to their text, so the
-    // underline and the descenders show.
+    // underline and the descenders show; a caution that stays hidden is not
+    // measured (its font would load for nothing).
+    const std::optional<Tool> target = tool_from_login_code(state().login_target);
+    const bool caution = target && tool_info(*target).needs_dba;
     for (QLabel* l : {lblLabels[3], Label1_0}) {
+        if (l == Label1_0 && !caution) continue;
         l->adjustSize();
         // Larger type than the design's keeps its bottom inside the dialog.
         if (l->geometry().bottom() >= height()) l->move(l->x(), height() - l->height() - 1);
@@ -291,8 +295,7 @@ void frmLogin::Form_Activate()
     txtService->setEditText(st.read(kSection, QStringLiteral("service")));
     txtUser->setText(st.read(kSection, QStringLiteral("user")));
     txtPw->setText(decode_saved_password(st.read(kSection, QStringLiteral("pw"))).value_or(QString()));
-    const std::optional<Tool> target = tool_from_login_code(state().login_target);
-    Label1_0->setVisible(target && tool_info(*target).needs_dba);
+    Label1_0->setVisible(caution);
     if (st.read(kSection, QStringLiteral("check")) != QLatin1String("0")) {
         ch_save->setChecked(true);
     } else {

@@ -116,10 +116,10 @@ MainRect read_main_rect()
 
 void save_main_rect(const MainRect& r)
 {
-    settings().save(kSection, QStringLiteral("MainLeft"), twips_text(r.left));
-    settings().save(kSection, QStringLiteral("MainTop"), twips_text(r.top));
-    settings().save(kSection, QStringLiteral("MainWidth"), twips_text(r.width));
-    settings().save(kSection, QStringLiteral("MainHeight"), twips_text(r.height));
+    settings().saveAll(kSection, {{QStringLiteral("MainLeft"), twips_text(r.left)},
+                                  {QStringLiteral("MainTop"), twips_text(r.top)},
+                                  {QStringLiteral("MainWidth"), twips_text(r.width)},
+                                  {QStringLiteral("MainHeight"), twips_text(r.height)}});
 }
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
@@ -304,8 +304,7 @@ void frmMain::buildToolBars()
         const Tool t = *tool_from_window_code(k);
         const ToolInfo& i = tool_info(t);
         switcherButtons_.push_back(noKey(Toolbar2, placeholder(k == 1 ? 0 : 6)));
-        QAction* b = keyed(Toolbar2, QString::fromLatin1(i.key) + QStringLiteral("_window"),
-                           switcher_picture(QString::fromLatin1(i.short_name), picture_colour(t)), QString());
+        QAction* b = keyed(Toolbar2, QString::fromLatin1(i.key) + QStringLiteral("_window"), QIcon(), QString());
         b->setData(QString::fromLatin1(i.key));
         b->setText(QString::fromLatin1(i.title));
         b->setToolTip(QString());
@@ -314,6 +313,17 @@ void frmMain::buildToolBars()
     }
     connect(Toolbar2, &QToolBar::actionTriggered, this, &frmMain::Toolbar2_ButtonClick);
     Toolbar2->hide();
+}
+
+void frmMain::showSwitcher()
+{
+    for (int k = 1; k <= kWindowCodes; ++k) {
+        QAction* b = switcherButtons_[buttonPlace(k)];
+        if (!b->icon().isNull()) continue;
+        const Tool t = *tool_from_window_code(k);
+        b->setIcon(switcher_picture(QString::fromLatin1(tool_info(t).short_name), picture_colour(t)));
+    }
+    Toolbar2->setVisible(true);
 }
 
 void frmMain::buildStatusBar()
@@ -550,7 +560,7 @@ void frmMain::Timer1_Timer()
     for (int k = 1; k <= kWindowCodes; ++k) {
         const Tool t = *tool_from_window_code(k);
         const bool visible = !state().window_closed(t);
-        if (visible) Toolbar2->setVisible(true);
+        if (visible) showSwitcher();
         switcherButtons_[spacerPlace(k)]->setVisible(visible);
         switcherButtons_[buttonPlace(k)]->setVisible(visible);
     }

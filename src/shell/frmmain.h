@@ -91,6 +91,9 @@ private:
     void MDIForm_Unload();
     void buildMenus();
     void buildToolBars();
+    // The switcher stays hidden until a tool window is up: its pictures are
+    // drawn when it first shows, not at start-up.
+    void showSwitcher();
     void buildStatusBar();
     void updateClockPanels();
     void fillWindowList();

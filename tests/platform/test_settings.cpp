@@ -52,6 +52,29 @@ TEST(IniSettings, EveryEntryRoundTripsThroughTheFile)
             << e.section << " / " << e.key;
 }
 
+TEST(IniSettings, SeveralKeysAreSavedTogetherAndUnchangedOnesLeaveTheFileAlone)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("sirol.ini"));
+    auto inode = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto store = makeIniSettings(path);
+    store->save(QStringLiteral("Settings"), QStringLiteral("MainTop"), QStringLiteral("600"));
+    store->saveAll(QStringLiteral("Settings"), {{QStringLiteral("MainLeft"), QStringLiteral("1200")},
+                                                {QStringLiteral("MainTop"), QStringLiteral("700")},
+                                                {QStringLiteral("a/b"), QStringLiteral("slash")}});
+    const auto reread = makeIniSettings(path);
+    EXPECT_EQ(reread->read(QStringLiteral("Settings"), QStringLiteral("MainLeft")), QStringLiteral("1200"));
+    EXPECT_EQ(reread->read(QStringLiteral("Settings"), QStringLiteral("MainTop")), QStringLiteral("700"));
+    EXPECT_EQ(reread->read(QStringLiteral("Settings"), QStringLiteral("a/b")), QStringLiteral("slash"));
+    const ino_t written = inode();
+    store->saveAll(QStringLiteral("Settings"), {{QStringLiteral("MainLeft"), QStringLiteral("1200")},
+                                                {QStringLiteral("MainTop"), QStringLiteral("700")}});
+    EXPECT_EQ(inode(), written);
+}
+
 TEST(IniSettings, FileIsOwnerOnlyFromTheStart)
 {
     test::TempFolder dir;
