@@ -170,15 +170,19 @@ public:
     void level(std::vector<Node>& nodes)
     {
         insertValues(nodes);
+        // UPDATE's SET items assign rather than compare: the value takes the column's type
+        bool assigning = false;
         for (size_t i = 0; i < nodes.size(); ++i) {
             Node& n = nodes[i];
             if (n.isGroup()) {
                 if (!isSubquery(n)) level(n.children);
                 continue;
             }
+            if (isWordNode(n, "SET")) assigning = isWordNode(nodes[0], "UPDATE");
+            else if (isWordNode(n, "WHERE")) assigning = false;
             if (isComparison(n)) {
-                i += nonPadded(nodes, i);
-                compare(nodes, i);
+                if (!assigning) i += nonPadded(nodes, i);
+                compare(nodes, i, assigning);
             }
             else if (isWordNode(n, "BETWEEN")) between(nodes, i);
             else if (isWordNode(n, "IN") && i + 1 < nodes.size() && nodes[i + 1].isGroup() && !isSubquery(nodes[i + 1])) inList(nodes, i);
@@ -337,11 +341,24 @@ private:
         nodes.insert(nodes.begin() + static_cast<long>(first), {call, group});
     }
 
-    void meet(std::vector<Node>& nodes, size_t first, size_t last, Kind column, size_t literal)
+    void meet(std::vector<Node>& nodes, size_t first, size_t last, Kind column, size_t literal, bool assigning)
     {
-        const Node& lit = nodes[literal];
-        if ((column == Kind::Text || column == Kind::Char) && lit.token.kind == TokenKind::Number) asNumber(nodes, first, last);
-        else if (column == Kind::Date || column == Kind::Number) convert(nodes, literal, column);
+        Node& lit = nodes[literal];
+        if ((column == Kind::Text || column == Kind::Char) && lit.token.kind == TokenKind::Number) {
+            if (assigning) numberAsText(lit);
+            else asNumber(nodes, first, last);
+        } else if (column == Kind::Date || column == Kind::Number) {
+            convert(nodes, literal, column);
+        }
+    }
+
+    // A number literal stored into a text column: its digits, however many.
+    static void numberAsText(Node& literal)
+    {
+        if (const std::optional<QByteArray> text = longNumber(literal.token.text)) {
+            literal.token.text = QStringLiteral("'%1'").arg(QString::fromLatin1(*text));
+            literal.token.kind = TokenKind::String;
+        }
     }
 
     // A CHAR column compared with a VARCHAR2 column or a bound value (which
@@ -362,7 +379,7 @@ private:
         return 2;
     }
 
-    void compare(std::vector<Node>& nodes, size_t op)
+    void compare(std::vector<Node>& nodes, size_t op, bool assigning)
     {
         if (op == 0 || op + 1 >= nodes.size()) return;
         size_t first = 0, last = 0;
@@ -378,12 +395,12 @@ private:
         if (isOpNode(nodes[right], "-") && right + 1 < nodes.size() && nodes[right + 1].token.kind == TokenKind::Number) ++right;
         if (isLiteral(nodes[right]) && freeAfter(nodes, right)) {
             const Kind k = columnBefore(nodes, op - 1, first);
-            if (k != Kind::Unknown) meet(nodes, first, op - 1, k, right);
+            if (k != Kind::Unknown) meet(nodes, first, op - 1, k, right, assigning);
             return;
         }
         if (isLiteral(nodes[op - 1]) && freeBefore(nodes, op - 1)) {
             const Kind k = columnAfter(nodes, op + 1, last);
-            if (k != Kind::Unknown) meet(nodes, op + 1, last, k, op - 1);
+            if (k != Kind::Unknown) meet(nodes, op + 1, last, k, op - 1, assigning);
         }
     }
 
@@ -450,18 +467,27 @@ private:
             }
             const bool alone = (i == 0 || list[i - 1].token.kind == TokenKind::Comma)
                                && (i + 1 == list.size() || list[i + 1].token.kind == TokenKind::Comma);
-            if (!alone || column >= names.size()) continue;
+            // a signed number: "-" and its digits
+            const bool signedNumber = isOpNode(list[i], "-") && (i == 0 || list[i - 1].token.kind == TokenKind::Comma)
+                                      && i + 1 < list.size() && list[i + 1].token.kind == TokenKind::Number
+                                      && (i + 2 == list.size() || list[i + 2].token.kind == TokenKind::Comma);
+            if ((!alone && !signedNumber) || column >= names.size()) continue;
             const Kind k = kindOf(scope_.front().name, names[column]);
+            if (signedNumber) {
+                if ((k == Kind::Text || k == Kind::Char) && longNumber(list[i + 1].token.text)) {
+                    list[i + 1].token.text.prepend(u'-');
+                    list[i + 1].token.spaceBefore = list[i].token.spaceBefore;
+                    list.erase(list.begin() + static_cast<long>(i));
+                    numberAsText(list[i]);
+                }
+                continue;
+            }
             if (isBound(list[i]) && k == Kind::Number) {
                 exactBind(list, i++);
                 continue;
             }
             if (list[i].token.kind == TokenKind::Number && (k == Kind::Text || k == Kind::Char)) {
-                // a number stored as text is its digits, however many
-                if (const std::optional<QByteArray> text = longNumber(list[i].token.text)) {
-                    list[i].token.text = QStringLiteral("'%1'").arg(QString::fromLatin1(*text));
-                    list[i].token.kind = TokenKind::String;
-                }
+                numberAsText(list[i]);
                 continue;
             }
             if (list[i].token.kind != TokenKind::String) continue;

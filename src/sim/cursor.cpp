@@ -33,6 +33,14 @@ bool isNumberType(const char* declared)
     return d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("DEC") || d.startsWith("NUMERIC") || d.startsWith("SMALLINT");
 }
 
+// A number stored into a text column by INSERT ... SELECT keeps its digits as text.
+bool isTextType(const char* declared)
+{
+    if (!declared) return false;
+    const QByteArray d = QByteArray(declared).trimmed().toUpper();
+    return d.contains("CHAR") || d.startsWith("CLOB") || d.startsWith("NCLOB") || d.startsWith("LONG");
+}
+
 // A stored date as a value; an invalid date stays text.
 std::optional<Value> storedDate(const unsigned char* s, int n)
 {
@@ -52,6 +60,7 @@ public:
             const char* declared = sqlite3_column_decltype(st_, i);
             dateColumn_.push_back(isDateType(declared));
             numberColumn_.push_back(isNumberType(declared));
+            textColumn_.push_back(isTextType(declared));
             expression_.push_back(declared == nullptr);
             names_.push_back(QString::fromUtf8(sqlite3_column_name(st_, i)));
         }
@@ -116,8 +125,8 @@ public:
         case SQLITE_BLOB: {
             const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st_, index)), sqlite3_column_bytes(st_, index));
             // a number past what SQLite's own types hold exactly keeps its digits
-            if (numberColumn_[i] || expression_[i])
-                if (const std::optional<Decimal> d = storedDecimal(b)) return Value::number(QString::fromLatin1(b));
+            if (numberColumn_[i] || expression_[i] || textColumn_[i])
+                if (storedDecimal(b)) return textColumn_[i] ? Value::text(QString::fromLatin1(b)) : Value::number(QString::fromLatin1(b));
             return b.isEmpty() ? Value() : Value::text(QString::fromLatin1(b.toHex().toUpper()));
         }
         default: return {};
@@ -132,7 +141,7 @@ private:
     bool done_;
     bool kept_;
     bool onRow_ = false;
-    std::vector<bool> dateColumn_, numberColumn_, expression_;
+    std::vector<bool> dateColumn_, numberColumn_, textColumn_, expression_;
     std::vector<QString> names_;
 };
 

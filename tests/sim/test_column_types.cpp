@@ -93,6 +93,13 @@ TEST_F(SimColumnTypes, CharComparesBlankPaddedWithCharAndLiteralsOnly)
     // ...while a bound value stored into a CHAR column is padded like any other.
     run(*s, "insert into fixed (c, d) values (:1, :2)", {text("e"), text("e")});
     EXPECT_EQ(rows(*s, "select '[' || c || '][' || d || ']' from fixed where c = 'e'"), QStringList{"[e    ][e  ]"});
+    // SET assigns: a bound value or a VARCHAR2 into CHAR is padded, CHAR into VARCHAR2 keeps its blanks
+    run(*s, "update fixed set d = :1 where c = 'e'", {text("f")});
+    runSteps(*s, {
+        {"update fixed set v = d where c = 'e'", "no error"},
+        {"update fixed set c = v where c = 'e'", "no error"},
+        {"select '[' || c || '][' || d || '][' || v || ']' from fixed where d = 'f'", "[f    ][f  ][f  ]"},
+    });
 }
 
 TEST_F(SimColumnTypes, NumbersKeepEveryDigitUpToThirtyEight)
@@ -136,6 +143,13 @@ TEST_F(SimColumnTypes, NumbersKeepEveryDigitUpToThirtyEight)
         {"insert into nums (id, big) values (4, '1234567890123456789012345678x')", "ORA-01722: invalid number"},
         {"update nums set big = 99999999999999999999999999999999999999 where id = 1", "no error"},
         {"select big from nums where id = 1", "99999999999999999999999999999999999999"},
+        // a number stored into a text column is its digits as text
+        {"create table texts (v varchar2(40), c char(3))", "no error"},
+        {"insert into texts values (-12345678901234567890123456789, 12)", "no error"},
+        {"insert into texts (v) select 12345678901234567890123 from dual", "no error"},
+        {"update texts set c = 5, v = 123456789012345678901234567890 where v = '-12345678901234567890123456789'", "no error"},
+        {"select v, '[' || c || ']' from texts where c is not null", "123456789012345678901234567890|[5  ]"},
+        {"select v from texts where c is null", "12345678901234567890123"},
         {"create table keyed (n number primary key)", "no error"},
         {"insert into keyed values (12345678901234567890123456789)", "no error"},
         {"insert into keyed values (12345678901234567890123456789.000)", "ORA-00001: unique constraint (SCOTT.SYS_C0000001) violated"},
