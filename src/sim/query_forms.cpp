@@ -356,16 +356,26 @@ void singleRowSubqueries(std::vector<Node>& nodes)
     }
 }
 
+// The packages whose functions SQL may call, each function as PACKAGE$NAME.
+bool callablePackage(const Node& n) { return isWordNode(n, "DBMS_LOB") || isWordNode(n, "DBMS_METADATA"); }
+
 // Calls SQLite spells otherwise: DBMS_LOB.f (...), EXTRACT (f FROM x), TRIM ([how] [set] FROM x).
 // The originals stay for the column headings.
 void calls(std::vector<Node>& nodes)
 {
     for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+        // SYS.DBMS_METADATA.GET_DDL is the same call
+        if (isWordNode(nodes[i], "SYS") && i + 5 < nodes.size() && nodes[i + 1].token.kind == TokenKind::Dot
+            && callablePackage(nodes[i + 2]) && nodes[i + 3].token.kind == TokenKind::Dot) {
+            nodes[i + 2].token.original = nodes[i].token.original + u'.' + nodes[i + 2].token.original;
+            nodes[i + 2].token.spaceBefore = nodes[i].token.spaceBefore;
+            nodes.erase(nodes.begin() + static_cast<long>(i), nodes.begin() + static_cast<long>(i + 2));
+        }
         Node& n = nodes[i];
-        if (isWordNode(n, "DBMS_LOB") && i + 3 < nodes.size() && nodes[i + 1].token.kind == TokenKind::Dot
+        if (callablePackage(n) && i + 3 < nodes.size() && nodes[i + 1].token.kind == TokenKind::Dot
             && nodes[i + 2].token.kind == TokenKind::Word && nodes[i + 3].isGroup()) {
             const QString name = nodes[i + 2].token.text;
-            n = rewrittenWord(QStringLiteral("DBMS_LOB$") + name, n);
+            n = rewrittenWord(n.token.text + u'$' + name, n);
             n.token.original = n.token.original + u'.' + nodes[i + 2].token.original;
             nodes.erase(nodes.begin() + static_cast<long>(i + 1), nodes.begin() + static_cast<long>(i + 3));
             continue;

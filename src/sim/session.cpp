@@ -10,6 +10,7 @@
 #include "sim/binds.h"
 #include "sim/catalog.h"
 #include "sim/limits.h"
+#include "sim/metadata_ddl.h"
 #include "sim/cursor.h"
 #include "sim/dictionary.h"
 #include "sim/dictionary_views.h"
@@ -148,6 +149,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.catalog->registerTables(c.db);
     loadRights(c);
     registerStoredFunctions(c);
+    registerMetadataFunctions(c, instance.seed().users);
     restoreTriggerCode(c);
     std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
     for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
