@@ -34,6 +34,12 @@ int KeyedTreeModel::addChild(const QString& parentKey, const QString& key, const
     return add(parent, key, text, image);
 }
 
+int KeyedTreeModel::addChildOf(int parent, const QString& key, const QString& text, int image)
+{
+    node(parent);  // throws when there is none
+    return add(parent, key, text, image);
+}
+
 int KeyedTreeModel::add(int parent, const QString& key, const QString& text, int image)
 {
     const int id = free_.empty() ? static_cast<int>(nodes_.size()) : free_.back();
@@ -85,13 +91,19 @@ std::vector<int> KeyedTreeModel::remove(int id)
     std::erase_if(order_, [this](int o) { return !nodes_[static_cast<size_t>(o)].alive; });
     if (rebuildKeys) {
         keys_.clear();
-        keys_.reserve(static_cast<qsizetype>(order_.size()));
+        reserve(0);
         for (int o : order_) {
             if (const QString& k = nodes_[static_cast<size_t>(o)].key; !k.isEmpty())
                 keys_.insert(k, o);
         }
     }
     return gone;
+}
+
+void KeyedTreeModel::reserve(size_t more)
+{
+    keys_.reserve(static_cast<qsizetype>(order_.size() + more));
+    order_.reserve(order_.size() + more);
 }
 
 void KeyedTreeModel::clear()
@@ -282,10 +294,19 @@ void KeyedTree::addChildren(const std::vector<Child>& nodes)
     auto attach = [&] {
         for (auto& [parent, items] : waiting) parent->addChildren(items);
     };
+    model_.reserve(nodes.size());
     try {
+        // Runs of nodes share a parent: its key is looked up once a run.
+        const QString* lastParentKey = nullptr;
+        int parentId = KeyedTreeModel::None;
         for (const Child& n : nodes) {
-            const int id = model_.addChild(n.parentKey, n.key, n.text, n.image);
-            const int parentId = model_.parent(id);
+            if (!lastParentKey || n.parentKey != *lastParentKey) {
+                parentId = model_.find(n.parentKey);
+                if (parentId == KeyedTreeModel::None)
+                    throw notFound();
+                lastParentKey = &n.parentKey;
+            }
+            const int id = model_.addChildOf(parentId, n.key, n.text, n.image);
             QTreeWidgetItem* parent = itemOf(parentId);
             if (!parent || slots_[static_cast<size_t>(parentId)].pending)
                 continue;  // made when its parent is filled

@@ -30,9 +30,11 @@ public:
 
     int addRoot(const QString& key, const QString& text, int image = 0);
     int addChild(const QString& parentKey, const QString& key, const QString& text, int image = 0);
+    int addChildOf(int parent, const QString& key, const QString& text, int image = 0);  // parent by id
     // Removes the node and its descendants; returns their ids, the node first.
     std::vector<int> remove(int id);
     void clear();
+    void reserve(size_t more);  // room for that many more nodes
 
     int count() const { return static_cast<int>(order_.size()); }
     int find(const QString& key) const;  // None when absent

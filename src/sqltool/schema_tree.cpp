@@ -1,5 +1,7 @@
 #include "sqltool/schema_tree.h"
 
+#include <charconv>
+#include <optional>
 #include <utility>
 
 #include "common/db/session.h"
@@ -56,7 +58,18 @@ constexpr CategoryListing kListings[kSchemaCategoryCount] = {
 
 const CategoryListing& listing(SchemaCategory c) { return kListings[static_cast<int>(c)]; }
 
-QString number(size_t n) { return QString::number(static_cast<qulonglong>(n)); }
+// text + suffix, then n in decimal when given, built in one allocation: a
+// large listing makes one such key per node.
+QString joined_key(const QString& text, QLatin1StringView suffix, std::optional<size_t> n = std::nullopt)
+{
+    char digits[24];
+    const char* end = n ? std::to_chars(digits, digits + sizeof digits, *n).ptr : digits;
+    const QLatin1StringView serial(digits, end - digits);
+    QString key;
+    key.reserve(text.size() + suffix.size() + serial.size());
+    key.append(text).append(suffix).append(serial);
+    return key;
+}
 
 // A new prepared text command on the connection with one string parameter
 // per "?" marker, appended in marker order and then given its value by name.
@@ -121,20 +134,18 @@ QStringList column_parameters(SchemaCategory category)
 QString object_key(SchemaCategory category, const QString& text, size_t n)
 {
     const CategoryListing& s = listing(category);
-    QString key = text + QLatin1String(s.objectSuffix);
-    if (s.serialInObjectKey) key += number(n);
-    return key;
+    return joined_key(text, QLatin1StringView(s.objectSuffix), s.serialInObjectKey ? std::optional<size_t>(n) : std::nullopt);
 }
 
 QString column_key(SchemaCategory category, const QString& column, size_t i)
 {
     const char* suffix = listing(category).columnSuffix;
-    return column + QLatin1String(suffix ? suffix : "") + number(i);
+    return joined_key(column, QLatin1StringView(suffix ? suffix : ""), i);
 }
 
-QString range_key(const QString& range, size_t n) { return range + QStringLiteral("5_sequences") + number(n); }
+QString range_key(const QString& range, size_t n) { return joined_key(range, QLatin1StringView("5_sequences"), n); }
 
-QString event_key(const QString& event, size_t n) { return event + number(n); }
+QString event_key(const QString& event, size_t n) { return joined_key(event, QLatin1StringView(), n); }
 
 std::vector<SchemaNode> list_schema_objects(SchemaCategory category, const QString& schema, db::Connection& conn,
                                             db::Recordset& rs)

@@ -301,6 +301,9 @@ TEST(KeyedTree, ChildrenAddedAtOnceMatchChildrenAddedOneByOne)
               QStringLiteral("Key is not unique in collection"));
     EXPECT_EQ(describe(failWidget, failing).join(u' '), QStringLiteral("Alpha#1=A .One#2=A1 ..Leaf#3=A1x"));
     EXPECT_EQ(failing.count(), 3);
+    EXPECT_EQ(errorOf([&] { failing.addChildren({{"A1", "A1y", "Leaf2", 0}, {"a1", "A1z", "Lower", 0}}); }),
+              QStringLiteral("Element not found"));
+    EXPECT_EQ(failing.count(), 4);
     failing.remove(failing.item(QStringLiteral("A1")));
     EXPECT_EQ(failWidget.topLevelItem(0)->childCount(), 0);
 }
