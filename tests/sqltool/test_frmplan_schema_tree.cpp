@@ -288,6 +288,15 @@ TEST_F(SchemaTreeWindow, OpeningAListedNodeShowsWhatIsUnderIt)
     EXPECT_EQ(tree().key(dept->child(2)), QStringLiteral("LOC (Varchar2 13) n1_column0"));
     EXPECT_EQ(tree().place(dept->child(0)), 265);
 
+    // "*" opens the whole branch, columns included.
+    QTest::keyClick(tv, Qt::Key_Up);
+    ASSERT_EQ(tv->currentItem(), table);
+    QTest::keyClick(tv, Qt::Key_Asterisk);
+    QTreeWidgetItem* emp = table->child(1);
+    EXPECT_TRUE(emp->isExpanded());
+    EXPECT_EQ(emp->childCount(), 8);
+    EXPECT_EQ(emp->child(7)->text(0), QStringLiteral("DEPTNO (Number 2) n"));
+
     // Choosing the schema again takes it all, opened or not.
     test::schemaBox(w)->setCurrentIndex(test::schemaBox(w)->findText(QStringLiteral("SCOTT")));
     emit test::schemaBox(w)->activated(test::schemaBox(w)->currentIndex());
