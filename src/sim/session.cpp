@@ -306,6 +306,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     } letGo{*c.statements, c, sql};
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
+    if (transactionStatement(sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
     if (isCommentStatement(sql)) {
         commit();  // DDL

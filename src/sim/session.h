@@ -120,6 +120,8 @@ private:
     // The dictionary entries that go with a dropped table: grants, comments, triggers.
     void forgetTable(const QString& owner, const QString& table);
     void internal(const QString& sql, const QStringList& binds = {});
+    // SAVEPOINT, ROLLBACK TO, SET TRANSACTION, LOCK TABLE: runs it and returns true, else false.
+    bool transactionStatement(const QString& sql);
     void synonymView(const QString& name, const QString& owner, const QString& table);
     void plain(const char* sql);
     void syncTransaction();
@@ -127,6 +129,8 @@ private:
     std::shared_ptr<Connection> conn_;
     bool inTransaction_ = false;
     unsigned long transactions_ = 0;  // counts begin(): tells a savepoint's transaction from a later one
+    QStringList savepoints_;          // the user's, oldest first, of transaction savepointsOf_
+    unsigned long savepointsOf_ = 0;
 };
 
 }  // namespace sirol::sim

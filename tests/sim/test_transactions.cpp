@@ -105,3 +105,74 @@ TEST_F(SimTransaction, FailedStatementKeepsTheTransaction)
 
 }  // namespace
 }  // namespace sirol::test
+
+namespace sirol::test {
+namespace {
+
+class SimTransactionStatements : public SimTest {
+protected:
+    std::unique_ptr<db::DriverSession> a = logon();
+    QString sals() { return outcomeOf(*a, QStringLiteral("select sal from emp where empno in (7369, 7499) order by empno")); }
+};
+
+TEST_F(SimTransactionStatements, SavepointsInsideABegunTransaction)
+{
+    a->begin();
+    const std::pair<const char*, const char*> steps[] = {
+        {"update emp set sal = 1 where empno = 7369", "no error"},
+        {"savepoint first_change", "no error"},
+        {"update emp set sal = 2 where empno = 7499", "no error"},
+        {"savepoint \"Second\"", "no error"},
+        {"update emp set sal = 3 where empno = 7369", "no error"},
+        {"rollback to savepoint \"Second\"", "no error"},
+        {"select sal from emp where empno in (7369, 7499) order by empno", "1; 2"},
+        {"rollback work to first_change", "no error"},
+        {"select sal from emp where empno in (7369, 7499) order by empno", "1; 1600"},
+        // a later savepoint went with the rollback to an earlier one
+        {"rollback to \"Second\"", "ORA-01086: savepoint 'Second' never established in this session or is invalid"},
+        {"rollback to first_change", "no error"},
+        {"rollback to nosuch", "ORA-01086: savepoint 'NOSUCH' never established in this session or is invalid"},
+        {"savepoint", "ORA-00901: missing savepoint name"},
+        {"savepoint a b", "ORA-00933: SQL command not properly ended"},
+    };
+    for (const auto& [sql, expected] : steps) EXPECT_EQ(outcomeOf(*a, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+    EXPECT_TRUE(a->inTransaction());
+    a->commit();
+    EXPECT_EQ(sals(), QStringLiteral("1; 1600"));
+    // the transaction's savepoints ended with it
+    a->begin();
+    EXPECT_EQ(outcomeOf(*a, QStringLiteral("rollback to first_change")),
+              QStringLiteral("ORA-01086: savepoint 'FIRST_CHANGE' never established in this session or is invalid"));
+    a->rollback();
+}
+
+TEST_F(SimTransactionStatements, OutsideATransactionEachStatementCommits)
+{
+    const std::pair<const char*, const char*> steps[] = {
+        {"savepoint s1", "no error"},
+        {"update emp set sal = 5 where empno = 7369", "no error"},
+        {"rollback to s1", "ORA-01086: savepoint 'S1' never established in this session or is invalid"},
+        {"select sal from emp where empno = 7369", "5"},
+    };
+    for (const auto& [sql, expected] : steps) EXPECT_EQ(outcomeOf(*a, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+}
+
+TEST_F(SimTransactionStatements, SetTransactionAndLockTable)
+{
+    const std::pair<const char*, const char*> steps[] = {
+        {"set transaction read only", "no error"},
+        {"set transaction isolation level serializable", "no error"},
+        {"set transaction read write name 'nightly load'", "no error"},
+        {"set transaction read sometimes", "ORA-00905: missing keyword"},
+        {"lock table emp in exclusive mode", "no error"},
+        {"lock table emp, dept in row share mode nowait", "no error"},
+        {"lock table scott.emp in share row exclusive mode wait 5", "no error"},
+        {"lock table nosuch in share mode", "ORA-00942: table or view does not exist"},
+        {"lock table emp in shared mode", "ORA-00905: missing keyword"},
+        {"lock table system.help in share mode", "ORA-00942: table or view does not exist"},
+    };
+    for (const auto& [sql, expected] : steps) EXPECT_EQ(outcomeOf(*a, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+}
+
+}  // namespace
+}  // namespace sirol::test
