@@ -548,6 +548,11 @@ QStringList storeTriggers(const TableDefinition& table, const std::function<QStr
             when << QStringLiteral("NEW.%1 <> ORA_SCALE(NEW.%1, %2)").arg(c).arg(*scale);
             set << QStringLiteral("%1 = ORA_SCALE(%1, %2)").arg(c).arg(*scale);
             columns << c;
+        } else if (oracleType(col.type).name.startsWith(u"BINARY_")) {
+            // a binary number holds what a double holds, however many digits it was given
+            when << QStringLiteral("typeof(NEW.%1) = 'blob'").arg(c);
+            set << QStringLiteral("%1 = CAST(%1 AS REAL)").arg(c);
+            columns << c;
         } else if (const std::optional<FixedLength> fixed = fixedLength(col); fixed && fixed->length > 1) {
             // only a short value is padded: the empty text stays the NULL it stands for
             const QString length = fixed->chars ? QStringLiteral("length(NEW.%1)").arg(c) : QStringLiteral("length(CAST(NEW.%1 AS BLOB))").arg(c);

@@ -30,7 +30,9 @@ bool isNumberType(const char* declared)
 {
     if (!declared) return false;
     const QByteArray d = QByteArray(declared).trimmed().toUpper();
-    return d.startsWith("NUMBER") || d.startsWith("INT") || d.startsWith("DEC") || d.startsWith("NUMERIC") || d.startsWith("SMALLINT");
+    for (const char* type : {"NUMBER", "INT", "DEC", "NUMERIC", "SMALLINT", "FLOAT", "REAL", "DOUBLE", "BINARY_"})
+        if (d.startsWith(type)) return true;
+    return false;
 }
 
 // A number stored into a text column by INSERT ... SELECT keeps its digits as text.

@@ -150,6 +150,10 @@ TEST_F(SimColumnTypes, NumbersKeepEveryDigitUpToThirtyEight)
         {"update texts set c = 5, v = 123456789012345678901234567890 where v = '-12345678901234567890123456789'", "no error"},
         {"select v, '[' || c || ']' from texts where c is not null", "123456789012345678901234567890|[5  ]"},
         {"select v from texts where c is null", "12345678901234567890123"},
+        // FLOAT is decimal too; BINARY_DOUBLE holds what a double holds
+        {"create table floats (f float, b binary_double)", "no error"},
+        {"insert into floats values (12345678901234567890123456789, 12345678901234567890123456789)", "no error"},
+        {"select f, b from floats", "12345678901234567890123456789|1.23456789012346E+28"},
         {"create table keyed (n number primary key)", "no error"},
         {"insert into keyed values (12345678901234567890123456789)", "no error"},
         {"insert into keyed values (12345678901234567890123456789.000)", "ORA-00001: unique constraint (SCOTT.SYS_C0000001) violated"},
