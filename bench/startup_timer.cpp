@@ -1,8 +1,8 @@
 // Start-up of Sirol on the demo instance against a bare Qt main window with a
 // menu bar and a status bar: each program is started straight from here (no
 // shell, no forked clock) and timed until it has exited, both closing as soon
-// as their window is up. The two run alternately; the medians and their ratio
-// are printed for warm starts (the instance and settings already there) and
+// as their windows have been drawn. The two run alternately; the medians and
+// their ratio are printed for warm starts (the instance and settings already there) and
 // for first starts (a new instance folder and no settings).
 //
 //   bench_startup_timer <sirol> <bare window> [runs]
@@ -108,8 +108,8 @@ int main(int argc, char** argv)
     }
     const double first = median(ours), firstBare = median(theirs);
 
-    std::printf("baseline: a bare Qt main window with a menu bar and a status bar, closing once shown\n");
-    std::printf("measured: sirol --instance <folder> --exit-after 0 (main window and login dialog up, then closed)\n");
+    std::printf("baseline: a bare Qt main window with a menu bar and a status bar, closing once drawn\n");
+    std::printf("measured: sirol --instance <folder> --exit-after 0 (main window and login dialog drawn, then closed)\n");
     std::printf("runs: %d of each, alternating; medians from start to exit\n\n", runs);
     std::printf("%-12s %10s %10s %7s %7s\n", "", "sirol ms", "bare ms", "ratio", "bound");
     std::printf("%-12s %10.1f %10.1f %7.2f %7.2f\n", "warm", warm, warmBare, warm / warmBare, 1.5);

@@ -4,7 +4,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPointer>
-#include <QTimer>
+
+#include "exit_after.h"
 
 #include "backup/frmbackup.h"
 #include "backup/frmrecovery.h"
@@ -86,22 +87,7 @@ int main(int argc, char* argv[])
 
     registerTools();
 
-    if (parser.isSet(exitAfter)) {
-        // Closes whatever is up the way a user would, a modal box or the
-        // login dialog first, until the main window has closed too.
-        QTimer::singleShot(parser.value(exitAfter).toInt(), &app, [] {
-            auto* closer = new QTimer(qApp);
-            QObject::connect(closer, &QTimer::timeout, qApp, [] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    modal->close();
-                    return;
-                }
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* main = qobject_cast<sirol::shell::frmMain*>(w); main && main->isVisible()) main->close();
-            });
-            closer->start(0);
-        });
-    }
+    if (parser.isSet(exitAfter)) new sirol::app::ExitAfter(parser.value(exitAfter).toInt(), &app);
     QPointer<sirol::shell::frmMain> mainWindow = sirol::shell::Main();
     if (!mainWindow || !mainWindow->isVisible()) return 0;
     const int rc = app.exec();
