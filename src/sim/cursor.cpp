@@ -12,6 +12,7 @@
 #include "sim/session.h"
 #include "sim/statement_cache.h"
 #include "sim/stored_date.h"
+#include "sim/stored_time.h"
 
 namespace sirol::sim {
 
@@ -23,7 +24,16 @@ bool isDateType(const char* declared)
 {
     if (!declared) return false;
     const QByteArray d = QByteArray(declared).trimmed().toUpper();
-    return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
+    return d.startsWith("DATE");
+}
+
+// The time type of a declared column: timestamps and intervals are shown as Oracle's clients show them, as text.
+TimeType timeColumnType(const char* declared)
+{
+    if (!declared) return {};
+    const QByteArray d = QByteArray(declared).trimmed().toUpper();
+    if (!d.startsWith("TIMESTAMP") && !d.startsWith("INTERVAL")) return {};
+    return timeTypeOf(QString::fromLatin1(d));
 }
 
 bool isNumberType(const char* declared)
@@ -63,6 +73,7 @@ public:
             dateColumn_.push_back(isDateType(declared));
             numberColumn_.push_back(isNumberType(declared));
             textColumn_.push_back(isTextType(declared));
+            timeColumn_.push_back(timeColumnType(declared));
             expression_.push_back(declared == nullptr);
             names_.push_back(QString::fromUtf8(sqlite3_column_name(st_, i)));
         }
@@ -120,6 +131,8 @@ public:
             const unsigned char* text = sqlite3_column_text(st_, index);
             const int bytes = sqlite3_column_bytes(st_, index);
             if (bytes == 0) return {};  // Oracle has no empty strings
+            if (timeColumn_[i].kind != TimeKind::None || expression_[i])
+                if (std::optional<QString> shown = displayStoredTime(text, bytes, timeColumn_[i])) return Value::text(*shown);
             if (dateColumn_[i] || expression_[i])
                 if (std::optional<Value> date = storedDate(text, bytes)) return *std::move(date);
             return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes));
@@ -144,6 +157,7 @@ private:
     bool kept_;
     bool onRow_ = false;
     std::vector<bool> dateColumn_, numberColumn_, textColumn_, expression_;
+    std::vector<TimeType> timeColumn_;
     std::vector<QString> names_;
 };
 

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/dialect_time.h"
 #include "sim/dictionary.h"
 
 namespace sirol::sim {
@@ -82,6 +83,7 @@ void dropPhysicalAttributes(std::vector<Token>& t, size_t from)
 // is a length.
 void reshapeColumnTypes(std::vector<Token>& t, size_t from, size_t to)
 {
+    to = reshapeTimeTypes(t, from, to);
     for (size_t i = from; i < to && i < t.size(); ++i) {
         if (isWordToken(t[i], "INTEGER") && !(i > 0 && t[i - 1].kind == TokenKind::Dot)) t[i].text = QStringLiteral("INT");
         if ((isWordToken(t[i], "BYTE") || isWordToken(t[i], "CHAR")) && i > 0 && t[i - 1].kind == TokenKind::Number
@@ -217,8 +219,9 @@ std::vector<std::vector<Token>> reshape(std::vector<Token>& t)
 }
 
 // Token-local rewrites: names, literals and pseudo-columns.
-std::vector<Token> localRewrites(const std::vector<Token>& in, const Context& ctx)
+std::vector<Token> localRewrites(const std::vector<Token>& given, const Context& ctx)
 {
+    const std::vector<Token> in = rewriteTimeCasts(given);
     static const QRegularExpression dateLiteral(QStringLiteral("^'(\\d{4})-(\\d{1,2})-(\\d{1,2})'$"));
     const QString user = ctx.user.toUpper();
     std::vector<Token> out;
@@ -249,6 +252,7 @@ std::vector<Token> localRewrites(const std::vector<Token>& in, const Context& ct
                 continue;
             }
         }
+        if (rewriteTimeToken(in, i, out)) continue;
         if (t.kind == TokenKind::Word && t.text == u"SYSDATE" && i > 0 && isWordToken(in[i - 1], "DEFAULT")) {
             t.text = QStringLiteral("(ORA_SYSDATE())");
             t.rewritten = true;

@@ -196,6 +196,15 @@ OracleType oracleType(const QString& declared)
         t = {base, 7, -1, -1};
     } else if (base == u"TIMESTAMP") {
         t = {QStringLiteral("TIMESTAMP(%1)").arg(hasP ? p : 6), 11, -1, hasP ? p : 6};
+    } else if (base == u"TIMESTAMP_TZ" || base == u"TIMESTAMP_LTZ") {
+        // time types as the instance spells them for SQLite, named as Oracle names them
+        const bool local = base == u"TIMESTAMP_LTZ";
+        t = {QStringLiteral("TIMESTAMP(%1) WITH %2TIME ZONE").arg(hasP ? p : 6).arg(local ? QStringLiteral("LOCAL ") : QString()),
+             local ? 11 : 13, -1, hasP ? p : 6};
+    } else if (base == u"INTERVAL_YM") {
+        t = {QStringLiteral("INTERVAL YEAR(%1) TO MONTH").arg(hasP ? p : 2), 5, hasP ? p : 2, 0};
+    } else if (base == u"INTERVAL_DS") {
+        t = {QStringLiteral("INTERVAL DAY(%1) TO SECOND(%2)").arg(hasP ? p : 2).arg(hasS ? s : 6), 11, hasP ? p : 2, hasS ? s : 6};
     } else if (base == u"CLOB" || base == u"NCLOB" || base == u"BLOB") {
         t = {base, 4000, -1, -1};
     } else {

@@ -16,6 +16,7 @@
 #include "sim/dictionary.h"
 #include "sim/exact_number.h"
 #include "sim/function_support.h"
+#include "sim/functions_time.h"
 #include "sim/number_format.h"
 #include "sim/stored_date.h"
 
@@ -235,8 +236,10 @@ std::optional<QDateTime> dateOf(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
     const std::optional<StoredDate> d = readStoredDate(sqlite3_value_text(v), sqlite3_value_bytes(v));
-    if (!d) return std::nullopt;
-    return wallClock(d->day, d->time);
+    if (d) return wallClock(d->day, d->time);
+    // a timestamp serves where a date is wanted, without its fractional seconds
+    if (const auto t = timestampOf(v)) return wallClock(t->day, QTime(0, 0).addSecs(t->seconds));
+    return std::nullopt;
 }
 
 void resultDate(sqlite3_context* ctx, const QDateTime& dt)
@@ -586,6 +589,7 @@ bool dateNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    if (timeToChar(ctx, argc, argv)) return;
     const QString format = argc > 1 ? textOf(argv[1]) : QString();
     if (const auto dt = dateOf(argv[0])) {
         if (!dateNlsArgument(ctx, argc, argv)) return;

@@ -9,6 +9,7 @@
 
 #include "sim/function_support.h"
 #include "sim/functions.h"
+#include "sim/functions_time.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -67,6 +68,7 @@ void arithmetic(sqlite3_context* ctx, sqlite3_value** argv, int sign)
         if (!(sign > 0 ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r))) return sqlite3_result_int64(ctx, r);
         return sqlite3_result_double(ctx, static_cast<double>(a) + sign * static_cast<double>(b));
     }
+    if ((ta == SQLITE_TEXT || tb == SQLITE_TEXT) && timeArithmetic(ctx, argv, sign)) return;
     const auto da = ta == SQLITE_TEXT ? dateOf(argv[0]) : std::nullopt;
     const auto db = tb == SQLITE_TEXT ? dateOf(argv[1]) : std::nullopt;
     if (da && db) {
@@ -115,6 +117,7 @@ void fnExtract(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[1])) return sqlite3_result_null(ctx);
     const QString field = textOf(argv[0]);
+    if (timeExtract(ctx, field, argv[1])) return;
     const auto dt = dateOf(argv[1]);
     if (!dt) return resultError(ctx, 1861, "literal does not match format string");
     const QDate d = dt->date();

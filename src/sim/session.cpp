@@ -17,6 +17,7 @@
 #include "sim/errors.h"
 #include "sim/functions.h"
 #include "sim/functions_sequences.h"
+#include "sim/functions_time.h"
 #include "sim/instance.h"
 #include "sim/perf_model.h"
 #include "sim/perf_views.h"
@@ -142,6 +143,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerTextFunctions(c.db);
     registerRegexpFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
+    registerTimeFunctions(c.db, &c.dateFormat);
     registerSequenceFunctions(c);
     enableConstraints(c);
     c.dictionaryFile = instance.dictionaryFile();

@@ -1,0 +1,262 @@
+// TIMESTAMP and INTERVAL in the Oracle-dialect layer: literals, pseudo-columns, CAST and column types.
+#include "sim/dialect_time.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include "common/db/error.h"
+#include "sim/dialect_rules.h"
+#include "sim/stored_time.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+Token made(TokenKind kind, const QString& text, const Token& from)
+{
+    Token t = from;
+    t.kind = kind;
+    t.text = text;
+    t.rewritten = false;
+    return t;
+}
+
+bool isField(const Token& t)
+{
+    static const QStringList fields = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+    return t.kind == TokenKind::Word && fields.contains(t.text);
+}
+
+QString literalText(const Token& t) { return t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")); }
+
+[[noreturn]] void refuse(int code) { throw DbError::ora(code, QString::fromLatin1(timeError(code))); }
+
+// The stored form of a TIMESTAMP literal: 'YYYY-MM-DD HH24:MI:SS[.FF] [TZH:TZM | region]'.
+QString timestampLiteral(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d*))?)?)?"
+        "\\s*(?:([+-])(\\d{1,2}):(\\d{2})|([A-Za-z_]+(?:/[A-Za-z_]+)+|UTC|GMT))?\\s*$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch()) throw DbError::ora(1861, QStringLiteral("literal does not match format string"));
+    const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (month < 1 || month > 12) refuse(1843);
+    if (year < 1 || day < 1 || day > QDate(year, month, 1).daysInMonth()) refuse(1847);
+    if (hour > 23) refuse(1850);
+    if (minute > 59) refuse(1851);
+    if (second > 59) refuse(1852);
+    if (m.captured(7).size() > 9) refuse(1880);
+    Timestamp t{QDate(year, month, day), hour * 3600 + minute * 60 + second, m.captured(7).leftJustified(9, u'0').toInt(), std::nullopt};
+    if (!m.captured(8).isEmpty()) {
+        const int h = m.captured(9).toInt(), mi = m.captured(10).toInt();
+        if (h > 14) refuse(1874);
+        if (mi > 59) refuse(1875);
+        t.offset = (m.captured(8) == u"-" ? -1 : 1) * (h * 60 + mi);
+    } else if (!m.captured(11).isEmpty()) {
+        const QString name = m.captured(11).toUpper() == u"GMT" || m.captured(11).toUpper() == u"UTC" ? QStringLiteral("UTC") : m.captured(11);
+        const QTimeZone zone(name.toLatin1());
+        if (!zone.isValid()) refuse(1882);
+        t.offset = zone.offsetFromUtc(QDateTime(t.day, QTime(0, 0).addSecs(t.seconds), zone)) / 60;
+    }
+    return storedTimestamp(t);
+}
+
+// A "(n)" or "(n, m)" precision at t[k]: the numbers, and k moved past it.
+std::vector<int> precisionAt(const std::vector<Token>& t, size_t& k)
+{
+    std::vector<int> out;
+    if (k >= t.size() || t[k].kind != TokenKind::LParen) return out;
+    size_t j = k + 1;
+    while (j < t.size() && t[j].kind == TokenKind::Number) {
+        out.push_back(t[j].text.toInt());
+        ++j;
+        if (j < t.size() && t[j].kind == TokenKind::Comma) ++j;
+    }
+    if (j >= t.size() || t[j].kind != TokenKind::RParen || out.empty()) throw DbError::ora(907, QStringLiteral("missing right parenthesis"));
+    for (int p : out)
+        if (p > 9) throw DbError::ora(30088, QStringLiteral("datetime/interval precision is out of range"));
+    k = j + 1;
+    return out;
+}
+
+// INTERVAL 'text' leading [(p[, s])] [TO trailing [(s)]] at in[i]; returns the stored text and moves i to its last token.
+QString intervalAt(const std::vector<Token>& in, size_t& i)
+{
+    size_t k = i + 2;
+    if (k >= in.size() || !isField(in[k])) throw DbError::ora(30089, QStringLiteral("missing or invalid <datetime field>"));
+    const QString leading = in[k++].text;
+    std::vector<int> p = precisionAt(in, k);
+    int precision = p.empty() ? 2 : p[0];
+    int fraction = leading == u"SECOND" && p.size() > 1 ? p[1] : 6;
+    QString trailing;
+    if (k < in.size() && isWordToken(in[k], "TO")) {
+        if (k + 1 >= in.size() || !isField(in[k + 1])) throw DbError::ora(30089, QStringLiteral("missing or invalid <datetime field>"));
+        trailing = in[k + 1].text;
+        k += 2;
+        const std::vector<int> s = precisionAt(in, k);
+        if (!s.empty()) fraction = s[0];
+    }
+    const auto r = intervalLiteral(literalText(in[i + 1]), leading, precision, trailing, fraction);
+    if (const int* code = std::get_if<int>(&r)) refuse(*code);
+    i = k - 1;
+    return std::get<QString>(r);
+}
+
+}  // namespace
+
+bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token>& out)
+{
+    const Token& t = in[i];
+    if (t.kind != TokenKind::Word || (i > 0 && in[i - 1].kind == TokenKind::Dot)) return false;
+    const Token* next = i + 1 < in.size() ? &in[i + 1] : nullptr;
+    if (next && next->kind == TokenKind::Dot) return false;
+    const bool literal = next && next->kind == TokenKind::String;
+    if (literal && (t.text == u"TIMESTAMP" || t.text == u"INTERVAL")) {
+        const size_t first = i;
+        QString stored;
+        if (t.text == u"TIMESTAMP") {
+            stored = timestampLiteral(literalText(*next));
+            ++i;
+        } else {
+            stored = intervalAt(in, i);
+        }
+        Token lit = made(TokenKind::String, u'\'' + stored + u'\'', t);
+        lit.original.clear();
+        for (size_t k = first; k <= i; ++k) lit.original += in[k].original;
+        out.push_back(lit);
+        return true;
+    }
+    static const QHash<QString, QString> calls = {{"SYSTIMESTAMP", "ORA_SYSTIMESTAMP()"},
+                                                  {"CURRENT_TIMESTAMP", "ORA_SYSTIMESTAMP()"},
+                                                  {"LOCALTIMESTAMP", "ORA_LOCALTIMESTAMP()"},
+                                                  {"CURRENT_DATE", "ORA_SYSDATE()"}};
+    const auto call = calls.constFind(t.text);
+    if (call == calls.constEnd()) return false;
+    Token r = t;
+    const bool asDefault = i > 0 && isWordToken(in[i - 1], "DEFAULT");
+    r.text = asDefault ? u'(' + *call + u')' : *call;
+    r.rewritten = true;
+    if (next && next->kind == TokenKind::LParen) {
+        // CURRENT_TIMESTAMP (p), LOCALTIMESTAMP (p): the precision changes nothing kept here
+        if (t.text == u"SYSTIMESTAMP" || t.text == u"CURRENT_DATE") return false;
+        size_t k = i + 1;
+        precisionAt(in, k);
+        for (size_t j = i + 1; j < k; ++j) r.original += in[j].original;
+        i = k - 1;
+    }
+    out.push_back(r);
+    return true;
+}
+
+std::vector<Token> rewriteTimeCasts(const std::vector<Token>& in)
+{
+    bool any = false;
+    for (const Token& t : in) any = any || isWordToken(t, "CAST");
+    if (!any) return in;
+    std::vector<Token> t = in;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (!isWordToken(t[i], "CAST") || t[i + 1].kind != TokenKind::LParen) continue;
+        const size_t close = closing(t, i + 1);
+        if (close >= t.size()) continue;
+        size_t as = t.size();
+        int depth = 0;
+        for (size_t k = i + 2; k < close; ++k) {
+            if (t[k].kind == TokenKind::LParen) ++depth;
+            else if (t[k].kind == TokenKind::RParen) --depth;
+            else if (depth == 0 && isWordToken(t[k], "AS")) as = k;
+        }
+        if (as >= close || as + 1 >= close) continue;
+        QStringList words;
+        QString original;
+        for (size_t k = as + 1; k < close; ++k) {
+            if (t[k].kind == TokenKind::Word) words << t[k].text;
+            original += t[k].original;
+        }
+        const QString base = words.value(0);
+        QString type;
+        if (base == u"DATE" && words.size() == 1) type = QStringLiteral("DATE");
+        else if (base == u"TIMESTAMP")
+            type = words.contains(QStringLiteral("LOCAL")) ? QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE")
+                   : words.contains(QStringLiteral("ZONE")) ? QStringLiteral("TIMESTAMP WITH TIME ZONE")
+                                                            : QStringLiteral("TIMESTAMP");
+        else if (base == u"INTERVAL" && words.value(1) == u"DAY") type = QStringLiteral("INTERVAL DAY TO SECOND");
+        else if (base == u"INTERVAL" && words.value(1) == u"YEAR") type = QStringLiteral("INTERVAL YEAR TO MONTH");
+        if (type.isEmpty()) continue;
+        t[i].text = QStringLiteral("ORA_CAST_TIME");
+        Token comma = made(TokenKind::Comma, QStringLiteral(","), t[as]);
+        comma.original = t[as].original;
+        comma.spaceBefore = false;
+        Token name = made(TokenKind::String, u'\'' + type + u'\'', t[as]);
+        name.original = original;
+        name.spaceBefore = true;
+        t.erase(t.begin() + static_cast<long>(as), t.begin() + static_cast<long>(close));
+        t.insert(t.begin() + static_cast<long>(as), {comma, name});
+    }
+    return t;
+}
+
+size_t reshapeTimeTypes(std::vector<Token>& t, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < t.size(); ++i) {
+        if (i > 0 && t[i - 1].kind == TokenKind::Dot) continue;
+        const bool stamp = isWordToken(t[i], "TIMESTAMP");
+        const bool interval = isWordToken(t[i], "INTERVAL") && i + 1 < t.size() && (isWordToken(t[i + 1], "YEAR") || isWordToken(t[i + 1], "DAY"));
+        if (!stamp && !interval) continue;
+        size_t k = i + 1;
+        QString type;
+        std::vector<int> p;
+        if (stamp) {
+            p = precisionAt(t, k);
+            type = QStringLiteral("TIMESTAMP");
+            if (k + 2 < t.size() && isWordToken(t[k], "WITH") && isWordToken(t[k + 1], "TIME") && isWordToken(t[k + 2], "ZONE")) {
+                type = QStringLiteral("TIMESTAMP_TZ");
+                k += 3;
+            } else if (k + 3 < t.size() && isWordToken(t[k], "WITH") && isWordToken(t[k + 1], "LOCAL") && isWordToken(t[k + 2], "TIME")
+                       && isWordToken(t[k + 3], "ZONE")) {
+                type = QStringLiteral("TIMESTAMP_LTZ");
+                k += 4;
+            }
+        } else {
+            const bool days = isWordToken(t[i + 1], "DAY");
+            k = i + 2;
+            p = precisionAt(t, k);
+            if (k + 1 >= t.size() || !isWordToken(t[k], "TO") || !isWordToken(t[k + 1], days ? "SECOND" : "MONTH"))
+                throw DbError::ora(30089, QStringLiteral("missing or invalid <datetime field>"));
+            k += 2;
+            int fraction = 6;
+            if (days) {
+                const std::vector<int> s = precisionAt(t, k);
+                if (!s.empty()) fraction = s[0];
+                p = {p.empty() ? 2 : p[0], fraction};
+            } else {
+                p = {p.empty() ? 2 : p[0]};
+            }
+            type = days ? QStringLiteral("INTERVAL_DS") : QStringLiteral("INTERVAL_YM");
+        }
+        std::vector<Token> spelled{made(TokenKind::Word, type, t[i])};
+        if (!p.empty()) {
+            spelled.push_back(made(TokenKind::LParen, QStringLiteral("("), t[i]));
+            spelled.back().spaceBefore = false;
+            for (size_t n = 0; n < p.size(); ++n) {
+                if (n > 0) {
+                    spelled.push_back(made(TokenKind::Comma, QStringLiteral(","), t[i]));
+                    spelled.back().spaceBefore = false;
+                }
+                spelled.push_back(made(TokenKind::Number, QString::number(p[n]), t[i]));
+                spelled.back().spaceBefore = n > 0;
+            }
+            spelled.push_back(made(TokenKind::RParen, QStringLiteral(")"), t[i]));
+            spelled.back().spaceBefore = false;
+        }
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(k));
+        t.insert(t.begin() + static_cast<long>(i), spelled.begin(), spelled.end());
+        to = to + spelled.size() - (k - i);
+        i += spelled.size() - 1;
+    }
+    return to;
+}
+
+}  // namespace sirol::sim

@@ -1,0 +1,146 @@
+// TIMESTAMP and INTERVAL values on the demo instance: literals, the clock's
+// timestamps, arithmetic, conversions, EXTRACT, display, columns.
+#include <QTimeZone>
+
+#include "sim_fixture.h"
+#include "support/doubles.h"
+
+namespace sirol::test {
+namespace {
+
+class SimTimeValues : public SimTest {
+protected:
+    SimTimeValues() { clock->time = QDateTime(QDate(2024, 1, 2), QTime(15, 4, 5, 123), QTimeZone(5 * 3600 + 1800)); }
+    ScopedClock clock;
+
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    void expectAll(db::DriverSession& s, std::initializer_list<Case> cases, const char* from = "dual")
+    {
+        for (const Case& c : cases)
+            EXPECT_EQ(outcomeOf(s, QStringLiteral("select %1 from %2").arg(QLatin1String(c.expression), QLatin1String(from))),
+                      QString::fromUtf8(c.expected))
+                << c.expression;
+    }
+};
+
+TEST_F(SimTimeValues, LiteralsAndTheClockShowAsOracleShowsThem)
+{
+    const auto s = logon();
+    expectAll(*s, {
+        {"timestamp '2024-01-02 03:04:05.123'", "02-JAN-24 03.04.05.123000 AM"},
+        {"timestamp '1999-12-31 23:59:59'", "31-DEC-99 11.59.59.000000 PM"},
+        {"timestamp '2024-01-02 03:04:05 +02:00'", "02-JAN-24 03.04.05.000000 AM +02:00"},
+        {"interval '1' day", "+000000001 00:00:00.000000"},
+        {"interval '2' hour", "+000000000 02:00:00.000000"},
+        {"interval '90' minute", "+000000000 01:30:00.000000"},
+        {"interval '1 02:03:04' day to second", "+000000001 02:03:04.000000"},
+        {"interval '-1 02:03:04.5' day to second", "-000000001 02:03:04.500000"},
+        {"interval '1-6' year to month", "+000000001-06"},
+        {"interval '18' month", "+000000001-06"},
+        {"interval '123' day(3)", "+000000123 00:00:00.000000"},
+        {"interval '4:30' hour to minute", "+000000000 04:30:00.000000"},
+        {"systimestamp", "02-JAN-24 03.04.05.123000 PM +05:30"},
+        {"current_timestamp", "02-JAN-24 03.04.05.123000 PM +05:30"},
+        {"localtimestamp", "02-JAN-24 03.04.05.123000 PM"},
+        {"to_char(current_date, 'YYYY-MM-DD HH24:MI:SS')", "2024-01-02 15:04:05"},
+        {"to_char(systimestamp, 'YYYY-MM-DD HH24:MI:SS.FF3 TZH:TZM')", "2024-01-02 15:04:05.123 +05:30"},
+        {"to_char(timestamp '2024-01-02 03:04:05.123456789', 'HH24:MI:SS.FF9 / FF2 / FF')", "03:04:05.123456789 / 12 / 123456"},
+        {"to_char(interval '1 02:03:04' day to second)", "+000000001 02:03:04.000000"},
+    });
+}
+
+TEST_F(SimTimeValues, LiteralsOracleRefusesFailWithItsErrors)
+{
+    const auto s = logon();
+    expectAll(*s, {
+        {"interval '100' day", "ORA-01873: the leading precision of the interval is too small"},
+        {"interval '1 25:00:00' day to second", "ORA-01850: hour must be between 0 and 23"},
+        {"interval '1-12' year to month", "ORA-01843: not a valid month"},
+        {"interval 'x' day", "ORA-01867: the interval is invalid"},
+        {"interval '1' fortnight", "ORA-30089: missing or invalid <datetime field>"},
+        {"timestamp '2024-02-30 00:00:00'", "ORA-01847: day of month must be between 1 and last day of month"},
+        {"timestamp 'yesterday'", "ORA-01861: literal does not match format string"},
+    });
+}
+
+TEST_F(SimTimeValues, ArithmeticFollowsOracleTypes)
+{
+    const auto s = logon();
+    expectAll(*s, {
+        // a date moved by an interval stays a date
+        {"to_char(date '2024-01-31' - interval '1' day, 'YYYY-MM-DD HH24:MI')", "2024-01-30 00:00"},
+        {"to_char(sysdate + interval '90' minute, 'YYYY-MM-DD HH24:MI:SS')", "2024-01-02 16:34:05"},
+        {"to_char(date '2024-01-15' + interval '1-1' year to month, 'YYYY-MM-DD')", "2025-02-15"},
+        {"date '2024-01-31' + interval '1' month", "ORA-01839: date not valid for month specified"},
+        // timestamps moved by intervals, and differences of timestamps
+        {"timestamp '2024-01-02 23:30:00.25' + interval '1' hour", "03-JAN-24 12.30.00.250000 AM"},
+        {"interval '1' day + timestamp '2024-01-02 00:00:00'", "03-JAN-24 12.00.00.000000 AM"},
+        {"timestamp '2024-03-01 00:00:00' - timestamp '2024-02-28 12:00:00.5'", "+000000001 11:59:59.500000"},
+        {"timestamp '2024-01-01 00:00:00' - timestamp '2024-01-02 00:00:00'", "-000000001 00:00:00.000000"},
+        {"date '2024-01-03' - timestamp '2024-01-02 00:00:00'", "+000000001 00:00:00.000000"},
+        {"timestamp '2024-01-01 12:00:00 +02:00' - timestamp '2024-01-01 12:00:00 +00:00'", "-000000000 02:00:00.000000"},
+        {"interval '1' day + interval '12' hour", "+000000001 12:00:00.000000"},
+        {"interval '1-6' year to month - interval '2' year", "-000000000-06"},
+        // a timestamp with a number of days is a date, as in Oracle
+        {"to_char(timestamp '2024-01-02 03:04:05' + 1, 'YYYY-MM-DD HH24:MI:SS')", "2024-01-03 03:04:05"},
+        {"date '2024-01-03' - date '2024-01-01'", "2"},
+        {"interval '1' day + 1", "ORA-30081: invalid data type for datetime/interval arithmetic"},
+        {"interval '1' day + interval '1' month", "ORA-30081: invalid data type for datetime/interval arithmetic"},
+        {"timestamp '2024-01-02 03:04:05' + timestamp '2024-01-02 03:04:05'", "ORA-30081: invalid data type for datetime/interval arithmetic"},
+    });
+    EXPECT_EQ(outcomeOf(*s, "select count(*) from dual where systimestamp - interval '1' hour < systimestamp "
+                            "and sysdate - interval '1' day < sysdate and localtimestamp > timestamp '2024-01-02 15:04:05'"),
+              "1");
+}
+
+TEST_F(SimTimeValues, ConversionsAndExtract)
+{
+    const auto s = logon();
+    expectAll(*s, {
+        {"to_timestamp('2024-01-02 03:04:05.678', 'YYYY-MM-DD HH24:MI:SS.FF')", "02-JAN-24 03.04.05.678000 AM"},
+        {"to_timestamp('02-JAN-24 03.04.05.123456 PM')", "02-JAN-24 03.04.05.123456 PM"},
+        {"to_timestamp('2024-01-02', 'YYYY-MM-DD')", "02-JAN-24 12.00.00.000000 AM"},
+        {"to_timestamp('2024-13-02', 'YYYY-MM-DD')", "ORA-01843: not a valid month"},
+        {"to_timestamp_tz('2024-01-02 03:04:05 -08:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM')", "02-JAN-24 03.04.05.000000 AM -08:00"},
+        {"cast(date '2024-01-02' as timestamp)", "02-JAN-24 12.00.00.000000 AM"},
+        {"to_char(cast(timestamp '2024-01-02 03:04:05.9' as date), 'YYYY-MM-DD HH24:MI:SS')", "2024-01-02 03:04:05"},
+        {"cast('1 02:00:00' as interval day to second)", "+000000001 02:00:00.000000"},
+        {"numtodsinterval(36, 'HOUR')", "+000000001 12:00:00.000000"},
+        {"numtodsinterval(1.5, 'minute')", "+000000000 00:01:30.000000"},
+        {"numtoyminterval(18, 'MONTH')", "+000000001-06"},
+        {"numtoyminterval(1.5, 'YEAR')", "+000000001-06"},
+        {"numtodsinterval(1, 'WEEK')", "ORA-01760: illegal argument for function"},
+        {"to_dsinterval('2 10:20:30.5')", "+000000002 10:20:30.500000"},
+        {"to_dsinterval('P1DT2H3M4S')", "+000000001 02:03:04.000000"},
+        {"to_dsinterval('later')", "ORA-01867: the interval is invalid"},
+        {"to_yminterval('3-4')", "+000000003-04"},
+        {"to_yminterval('P1Y2M')", "+000000001-02"},
+        {"extract(second from timestamp '2024-01-02 03:04:05.25')", "5.25"},
+        {"extract(hour from timestamp '2024-01-02 13:04:05')", "13"},
+        {"extract(year from systimestamp)", "2024"},
+        {"extract(timezone_hour from systimestamp)", "5"},
+        {"extract(timezone_minute from systimestamp)", "30"},
+        {"extract(day from interval '3 04:05:06' day to second)", "3"},
+        {"extract(minute from interval '3 04:05:06' day to second)", "5"},
+        {"extract(month from interval '1-6' year to month)", "6"},
+        {"extract(year from interval '1' day)", "ORA-30076: invalid extract field for extract source"},
+        {"to_char(trunc(timestamp '2024-01-02 03:04:05'), 'YYYY-MM-DD HH24:MI')", "2024-01-02 00:00"},
+        {"to_char(add_months(timestamp '2024-01-31 03:04:05', 1), 'YYYY-MM-DD HH24:MI:SS')", "2024-02-29 03:04:05"},
+    });
+}
+
+TEST_F(SimTimeValues, HeadingsAreTheExpressionsAsWritten)
+{
+    const auto s = logon();
+    db::ExecResult r = run(*s, "select systimestamp, sysdate - interval '1' day, cast(sysdate as timestamp), localtimestamp(3) from dual");
+    ASSERT_TRUE(r.cursor);
+    QStringList names;
+    for (int i = 0; i < r.cursor->columnCount(); ++i) names << r.cursor->columnName(i);
+    EXPECT_EQ(names, QStringList({"SYSTIMESTAMP", "SYSDATE-INTERVAL'1'DAY", "CAST(SYSDATEASTIMESTAMP)", "LOCALTIMESTAMP(3)"}));
+}
+
+}  // namespace
+}  // namespace sirol::test
