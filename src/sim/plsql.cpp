@@ -196,7 +196,7 @@ private:
             expect(TokenKind::Semicolon, QStringLiteral("work ;"));
             b.statements.push_back(std::move(s));
             return;
-        } else if (word("INSERT") || word("UPDATE") || word("DELETE") || word("SELECT") || word("WITH")) {
+        } else if (word("INSERT") || word("UPDATE") || word("DELETE") || word("MERGE") || word("SELECT") || word("WITH")) {
             const bool query = word("SELECT") || word("WITH");
             const int first = markers_;
             bool into = false;

@@ -7,6 +7,7 @@
 #include "sim/plsql_stored.h"
 #include "sim/savepoint.h"
 #include "sim/session.h"
+#include "sim/statement_forms.h"
 
 namespace sirol::sim {
 
@@ -25,8 +26,12 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
         if (st.kind == BlockStatement::Kind::Sql) {
             // Static SQL must name what exists when the block is compiled.
             try {
-                const Translation tr = translate(st.text, connection().context());
-                sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
+                if (isStatementForm(st.text)) {
+                    formSteps(st.text, connection().context());  // read now, its parts checked as they run
+                } else {
+                    const Translation tr = translate(st.text, connection().context());
+                    sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
+                }
             } catch (const DbError& e) {
                 const QString at = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(st.line).arg(st.column);
                 throw DbError(at + QStringLiteral("PL/SQL: ") + e.description() + u'\n' + at + QStringLiteral("PL/SQL: SQL Statement ignored"),

@@ -26,6 +26,7 @@
 #include "sim/plsql_triggers.h"
 #include "sim/session_statements.h"
 #include "sim/statement_cache.h"
+#include "sim/statement_forms.h"
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
 #include "sim/storage_views.h"
@@ -330,6 +331,11 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         commit();  // DDL
         if (alterTable(c, sql)) return {};
     }
+    if (isStatementForm(sql)) {
+        ExecResult result;
+        result.rowsAffected = runStatementForm(*this, sql, params, options.timeoutSeconds);
+        return counted(std::move(result));
+    }
     Translation tr = translate(sql, c.context());
     letGo.query = tr.kind == StatementKind::Query;
     if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
@@ -490,6 +496,20 @@ ExecResult SimSession::runTranslated(const Translation& tr, std::vector<BoundPar
     result.rowsAffected = tr.kind == StatementKind::Dml ? sqlite3_changes64(c.db) : -1;
     done();
     return result;
+}
+
+long long SimSession::runPart(const QString& oracleSql, const std::vector<BoundParam>& params, int timeoutSeconds, const QString& into)
+{
+    Connection& c = connection();
+    Translation tr = translate(oracleSql, c.context());
+    std::vector<BoundParam> bound = partParams(tr.sql, params);
+    if (into.isEmpty()) return runTranslated(tr, bound, timeoutSeconds).rowsAffected;
+    // The query reads under the login's rights; the table it fills is the instance's own.
+    sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
+    const Unguarded unguarded(c);
+    tr.sql = QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(quotedName(into), tr.sql);
+    runTranslated(tr, bound, timeoutSeconds);
+    return 0;
 }
 
 void SimSession::internal(const QString& sql, const QStringList& binds)

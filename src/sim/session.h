@@ -98,6 +98,11 @@ public:
     db::ExecResult run(const QString& oracleSql, std::vector<db::BoundParam>& params) override;
     // For the instance's own procedures that read its storage.
     Connection& simConnection() { return connection(); }
+    // One part of a statement run as several (see statement_forms.h): an
+    // Oracle statement under the login's rights, or with into a query whose
+    // rows fill that temporary table. Returns the rows it changed.
+    long long runPart(const QString& oracleSql, const std::vector<db::BoundParam>& params, int timeoutSeconds,
+                      const QString& into = {});
 
 private:
     struct Savepoint;

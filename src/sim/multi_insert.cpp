@@ -1,0 +1,136 @@
+// INSERT ALL / INSERT FIRST read into steps: the subquery's rows once into a
+// temporary table, its WHEN tests beside them, then one insert per INTO.
+#include "common/db/error.h"
+#include "sim/dialect_rules.h"
+#include "sim/session.h"
+#include "sim/statement_forms.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+const QString kRows = QStringLiteral("SIROL$INSERT");
+const QString kTests = QStringLiteral("SIROL$WHEN");
+
+struct Into {
+    QString target;   // [owner.]name as written
+    QString columns;  // "(a, b)" or empty
+    QString values;   // the expressions, or empty for the subquery's columns
+    int when = -1;    // the WHEN it belongs to; -1: none; -2: ELSE
+};
+
+bool startsQuery(const std::vector<Token>& t, size_t i)
+{
+    if (i >= t.size()) return false;
+    if (isWordToken(t[i], "SELECT") || isWordToken(t[i], "WITH")) return true;
+    return t[i].kind == TokenKind::LParen && startsQuery(t, i + 1);
+}
+
+bool isName(const std::vector<Token>& t, size_t i)
+{
+    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
+}
+
+// INTO [owner.]name [alias] [(columns)] [VALUES (values)] at t[i].
+Into readInto(const std::vector<Token>& t, size_t& i)
+{
+    Into into;
+    const size_t start = ++i;
+    if (!isName(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)) i += 2;
+    into.target = tokensText(t, start, ++i);
+    static const char* const ends[] = {"VALUES", "INTO", "WHEN", "ELSE", "SELECT", "WITH"};
+    bool alias = isName(t, i);
+    for (const char* w : ends) alias = alias && !isWordToken(t[i], w);
+    if (alias) ++i;  // the alias names nothing the insert uses
+    if (i < t.size() && t[i].kind == TokenKind::LParen && !startsQuery(t, i)) {
+        const size_t close = closing(t, i);
+        into.columns = u'(' + tokensText(t, i + 1, close) + u')';
+        i = close + 1;
+    }
+    if (i < t.size() && isWordToken(t[i], "VALUES")) {
+        ++i;
+        if (i >= t.size() || t[i].kind != TokenKind::LParen) throw DbError::ora(906, QStringLiteral("missing left parenthesis"));
+        const size_t close = closing(t, i);
+        into.values = tokensText(t, i + 1, close);
+        if (into.values.isEmpty()) throw DbError::ora(936, QStringLiteral("missing expression"));
+        i = close + 1;
+    }
+    return into;
+}
+
+QString testColumn(int k) { return QStringLiteral("\"SIROL$W%1\"").arg(k + 1); }
+
+}  // namespace
+
+std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t)
+{
+    const bool first = isWordToken(t[1], "FIRST");
+    const size_t n = t.size();
+    std::vector<Into> intos;
+    QStringList tests;  // the WHEN conditions
+    int current = -1;
+    bool conditional = false, otherwise = false;
+    size_t i = 2;
+    while (i < n) {
+        if (isWordToken(t[i], "WHEN")) {
+            if (otherwise || (!conditional && !intos.empty())) throw DbError::ora(928, QStringLiteral("missing SELECT keyword"));
+            conditional = true;
+            size_t then = i + 1;
+            while (then < n && !isWordToken(t[then], "THEN")) then = t[then].kind == TokenKind::LParen ? closing(t, then) + 1 : then + 1;
+            if (then >= n || then == i + 1) throw DbError::ora(905, QStringLiteral("missing keyword"));
+            current = static_cast<int>(tests.size());
+            tests << tokensText(t, i + 1, then);
+            i = then + 1;
+            if (i >= n || !isWordToken(t[i], "INTO")) throw DbError::ora(925, QStringLiteral("missing INTO keyword"));
+        } else if (isWordToken(t[i], "ELSE")) {
+            if (!conditional || otherwise) throw DbError::ora(928, QStringLiteral("missing SELECT keyword"));
+            otherwise = true;
+            current = -2;
+            ++i;
+            if (i >= n || !isWordToken(t[i], "INTO")) throw DbError::ora(925, QStringLiteral("missing INTO keyword"));
+        } else if (isWordToken(t[i], "INTO")) {
+            Into into = readInto(t, i);
+            into.when = current;
+            intos.push_back(std::move(into));
+        } else {
+            break;
+        }
+    }
+    if (intos.empty()) throw DbError::ora(925, QStringLiteral("missing INTO keyword"));
+    if (first && !conditional) throw DbError::ora(905, QStringLiteral("missing keyword"));
+    if (!startsQuery(t, i)) throw DbError::ora(928, QStringLiteral("missing SELECT keyword"));
+
+    std::vector<FormStep> steps;
+    steps.push_back({FormStep::Kind::Fill, tokensText(t, i, n), true, kRows, 0, {}});
+    const QString rows = quotedName(kRows), tested = quotedName(kTests);
+    if (conditional) {
+        QStringList flags;
+        for (int k = 0; k < tests.size(); ++k)
+            flags << QStringLiteral("CASE WHEN (%1) THEN 1 ELSE 0 END AS %2").arg(tests[k], testColumn(k));
+        steps.push_back({FormStep::Kind::Fill, QStringLiteral("SELECT ROWID AS \"SIROL$R\", %1 FROM %2").arg(flags.join(QStringLiteral(", ")), rows),
+                         true, kTests, 0, {}});
+    }
+    for (const Into& into : intos) {
+        QString from = rows;
+        if (conditional) {
+            // ALL: each WHEN that holds; FIRST: the first that holds; ELSE: none holds.
+            QStringList filter;
+            const int last = into.when == -2 ? static_cast<int>(tests.size()) : into.when;
+            for (int k = 0; k < last; ++k)
+                if (first || into.when == -2) filter << testColumn(k) + QStringLiteral(" = 0");
+            if (into.when >= 0) filter << testColumn(into.when) + QStringLiteral(" = 1");
+            from += QStringLiteral(" JOIN %1 ON %1.\"SIROL$R\" = %2.ROWID WHERE %3").arg(tested, rows, filter.join(QStringLiteral(" AND ")));
+        }
+        const QString values = into.values.isEmpty() ? rows + QStringLiteral(".*") : into.values;
+        steps.push_back({FormStep::Kind::Change,
+                         QStringLiteral("INSERT INTO %1%2 SELECT %3 FROM %4 ORDER BY %5.ROWID")
+                             .arg(into.target, into.columns.isEmpty() ? QString() : u' ' + into.columns, values, from, rows),
+                         true, {}, 0, {}});
+    }
+    return steps;
+}
+
+}  // namespace sirol::sim
