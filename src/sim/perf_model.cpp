@@ -366,6 +366,29 @@ void PerfModel::transaction(int sid, bool open)
     }
 }
 
+PerfModel::Kill PerfModel::kill(long long sid, long long serial, int ownSid)
+{
+    const std::lock_guard lock(mutex_);
+    PerfSession* s = sid > 0 && sid <= 1000000 ? find(static_cast<int>(sid)) : nullptr;
+    if (!s || s->serial != serial) return Kill::NoSuchSession;
+    if (s->background) return Kill::Background;
+    if (s->sid == ownSid) return Kill::Own;
+    if (s->simulated) {
+        if (!s->username.isEmpty()) --stat("logons current").value;
+        sessions_.erase(s->sid);
+    } else {
+        s->killed = true;
+    }
+    return Kill::Done;
+}
+
+bool PerfModel::killed(int sid)
+{
+    const std::lock_guard lock(mutex_);
+    const PerfSession* s = find(sid);
+    return s && s->killed;
+}
+
 bool PerfModel::setSqlTrace(long long sid, long long serial, bool on)
 {
     const std::lock_guard lock(mutex_);

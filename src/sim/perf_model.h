@@ -35,6 +35,7 @@ struct PerfSession {
     long long transactionRows = 0;
     bool sqlTrace = false;
     QString traceFile;       // while traced
+    bool killed = false;     // by ALTER SYSTEM KILL SESSION, until its next call
 };
 
 struct LibraryNamespace {
@@ -95,6 +96,13 @@ public:
     // Switches SQL trace of a live session; false when sid and serial# name
     // no live session.
     bool setSqlTrace(long long sid, long long serial, bool on);
+
+    // ALTER SYSTEM KILL SESSION: a real session learns it at its next call,
+    // a simulated one is gone at once.
+    enum class Kill { Done, NoSuchSession, Background, Own };
+    Kill kill(long long sid, long long serial, int ownSid);
+    // Whether the session was killed; its next call ends it.
+    bool killed(int sid);
 
     // Consistent copies for the views.
     struct Snapshot {

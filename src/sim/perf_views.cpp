@@ -87,7 +87,7 @@ std::vector<Row> sessions(const Snapshot& s)
         const bool active = p.background || p.active || p.sid == s.ownSid;
         out.push_back({address(p.sid, ""), std::int64_t(p.sid), std::int64_t(p.serial),
                        p.username.isEmpty() ? Cell{} : Cell{p.username}, std::int64_t(p.username.isEmpty() ? 0 : 5 + p.sid),
-                       QString(active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")), p.osuser, p.machine, p.program,
+                       QString(p.killed ? QStringLiteral("KILLED") : active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")), p.osuser, p.machine, p.program,
                        QString(p.background ? QStringLiteral("BACKGROUND") : QStringLiteral("USER")), stamp(p.logonTime),
                        QString(p.sqlTrace ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"))});
     }

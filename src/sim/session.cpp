@@ -30,6 +30,7 @@
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
 #include "sim/storage_views.h"
+#include "sim/system_statements.h"
 #include "sim/table_ddl.h"
 
 namespace sirol::sim {
@@ -258,6 +259,10 @@ ExecResult SimSession::run(const QString& oracleSql, std::vector<BoundParam>& pa
 ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
 {
     Connection& c = connection();
+    if (c.perf && c.perf->killed(c.sid)) {
+        close();
+        throw DbError::ora(28, QStringLiteral("your session has been killed"));
+    }
     const PerfCall call(c, sql);
     if (options.type == db::CommandType::StoredProcedure) {
         // Oracle runs it as BEGIN name(:1, ...); END;
@@ -319,6 +324,10 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (isRightsStatement(sql)) {
         commit();  // DDL
         runRights(c, sql);
+        return {};
+    }
+    if (isSystemStatement(sql)) {
+        runSystemStatement(c, sql);
         return {};
     }
     std::optional<TableName> dropped;

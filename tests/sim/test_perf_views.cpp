@@ -139,6 +139,39 @@ TEST_F(PerfViews, SessionsAndTransactions)
     EXPECT_NE(mine.section(u'|', 1), again.section(u'|', 1));
 }
 
+TEST_F(PerfViews, AlterSystemKillsAnotherUserSession)
+{
+    auto s = dba();
+    auto scott = logon();
+    const QString id = scalar(*s, "select sid || ',' || serial# from v$session where username = 'SCOTT' and program = 'sirol@demo'");
+    const QString own = scalar(*s, "select sid || ',' || serial# from v$session where username = 'SYSTEM' and program = 'sirol@demo'");
+    const QString background = scalar(*s, "select sid || ',' || serial# from v$session where type = 'BACKGROUND' and rownum = 1");
+    const QString simulated = scalar(*s, "select sid || ',' || serial# from v$session where username = 'SCOTT' and program <> 'sirol@demo' and rownum = 1");
+    const std::pair<QString, QString> cases[] = {
+        {"alter system kill session '" + id + "' immediate", "no error"},
+        {"select status from v$session where sid || ',' || serial# = '" + id + "'", "KILLED"},
+        {"alter system kill session '" + own + "'", "ORA-00027: cannot kill current session"},
+        {"alter system kill session '" + background + "'", "ORA-00029: session is not a user session"},
+        {"alter system kill session '99999,1'", "ORA-00030: User session ID does not exist."},
+        {"alter system kill session 'twelve'", "ORA-00026: missing or invalid session ID"},
+        {"alter system disconnect session '" + simulated + "' immediate", "no error"},
+        {"select count(*) from v$session where sid || ',' || serial# = '" + simulated + "'", "0"},
+        {"alter system flush shared_pool", "no error"},
+        {"alter system switch logfile", "no error"},
+        {"alter system checkpoint", "no error"},
+        {"alter system set open_cursors = 500 scope = both", "ORA-02095: specified initialization parameter cannot be modified"},
+        {"alter system rearrange everything", "ORA-02065: illegal option for ALTER SYSTEM"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(outcomeOf(*s, sql), expected) << sql.toStdString();
+    // the killed session learns it at its next call, and is gone from the list
+    EXPECT_EQ(errorOf(*scott, "select 1 from dual"), "ORA-00028: your session has been killed");
+    EXPECT_EQ(scalar(*s, "select count(*) from v$session where sid || ',' || serial# = '" + id + "'"), "0");
+    EXPECT_EQ(errorOf(*scott, "select 1 from dual"), "ORA-03114: not connected to ORACLE");
+    // only a user with the privilege
+    auto other = logon();
+    EXPECT_EQ(errorOf(*other, "alter system kill session '" + own + "'"), "ORA-01031: insufficient privileges");
+}
+
 TEST_F(PerfViews, OnlyDbaReadsThem)
 {
     auto scott = logon();

@@ -1,0 +1,91 @@
+// ALTER SYSTEM: killing and disconnecting sessions, and the instance-wide
+// actions the demo instance has nothing to do for (flushing its caches,
+// switching logs, a checkpoint). Its parameters are fixed.
+#include "sim/system_statements.h"
+
+#include <QRegularExpression>
+
+#include "common/db/error.h"
+#include "sim/dialect.h"
+#include "sim/perf_model.h"
+#include "sim/session.h"
+
+namespace sirol::sim {
+
+using db::DbError;
+
+namespace {
+
+bool word(const std::vector<Token>& t, size_t i, const char* w)
+{
+    return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
+}
+
+DbError notEnded() { return DbError::ora(933, QStringLiteral("SQL command not properly ended")); }
+
+// KILL SESSION 'sid,serial#[,@instance]' [IMMEDIATE | NOREPLY]
+// DISCONNECT SESSION 'sid,serial#' POST_TRANSACTION | IMMEDIATE
+void killSession(Connection& c, const std::vector<Token>& t, bool disconnect)
+{
+    size_t i = 4;
+    if (i >= t.size() || t[i].kind != TokenKind::String) throw DbError::ora(26, QStringLiteral("missing or invalid session ID"));
+    const QString id = t[i].text.mid(1, t[i].text.size() - 2);
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*@\s*\d+\s*)?$)"));
+    const QRegularExpressionMatch m = form.match(id);
+    if (!m.hasMatch()) throw DbError::ora(26, QStringLiteral("missing or invalid session ID"));
+    ++i;
+    if (disconnect) {
+        if (!word(t, i, "POST_TRANSACTION") && !word(t, i, "IMMEDIATE")) throw DbError::ora(905, QStringLiteral("missing keyword"));
+        ++i;
+    } else if (word(t, i, "IMMEDIATE") || word(t, i, "NOREPLY")) {
+        ++i;
+    }
+    if (i != t.size()) throw notEnded();
+    bool ok = false;
+    const long long sid = m.captured(1).toLongLong(&ok);
+    const long long serial = ok ? m.captured(2).toLongLong(&ok) : 0;
+    const DbError noSuch = DbError::ora(30, QStringLiteral("User session ID does not exist."));
+    if (!ok || !c.perf) throw noSuch;
+    switch (c.perf->kill(sid, serial, c.sid)) {
+    case PerfModel::Kill::Done: return;
+    case PerfModel::Kill::NoSuchSession: throw noSuch;
+    case PerfModel::Kill::Background: throw DbError::ora(29, QStringLiteral("session is not a user session"));
+    case PerfModel::Kill::Own: throw DbError::ora(27, QStringLiteral("cannot kill current session"));
+    }
+}
+
+}  // namespace
+
+bool isSystemStatement(const QString& sql)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*ALTER\s+SYSTEM\b)"), QRegularExpression::CaseInsensitiveOption);
+    return form.match(sql).hasMatch();
+}
+
+void runSystemStatement(Connection& c, const QString& sql)
+{
+    std::vector<Token> t = tokenize(sql);
+    if (!t.empty() && t.back().kind == TokenKind::Semicolon) t.pop_back();
+    if (!c.dba && !c.rights.has(QStringLiteral("ALTER SYSTEM"))) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+    const DbError invalid = DbError::ora(2065, QStringLiteral("illegal option for ALTER SYSTEM"));
+    auto only = [&](size_t n) {
+        if (t.size() != n) throw notEnded();
+    };
+    if ((word(t, 2, "KILL") || word(t, 2, "DISCONNECT")) && word(t, 3, "SESSION")) return killSession(c, t, word(t, 2, "DISCONNECT"));
+    if (word(t, 2, "FLUSH")) {
+        if (!word(t, 3, "SHARED_POOL") && !word(t, 3, "BUFFER_CACHE") && !(word(t, 3, "GLOBAL") && word(t, 4, "CONTEXT"))) throw invalid;
+        return only(word(t, 3, "GLOBAL") ? 5 : 4);
+    }
+    if (word(t, 2, "SWITCH") && word(t, 3, "LOGFILE")) return only(4);
+    if (word(t, 2, "CHECKPOINT")) return only(word(t, 3, "GLOBAL") || word(t, 3, "LOCAL") ? 4 : 3);
+    if (word(t, 2, "ARCHIVE") && word(t, 3, "LOG"))
+        throw DbError::ora(258, QStringLiteral("manual archiving in NOARCHIVELOG mode must identify log"));
+    if (word(t, 2, "SET") || word(t, 2, "RESET")) {
+        // the instance's parameters are fixed; Oracle's answer for those that cannot change
+        if (t.size() < 4 || t[3].kind != TokenKind::Word) throw invalid;
+        throw DbError::ora(2095, QStringLiteral("specified initialization parameter cannot be modified"));
+    }
+    throw invalid;
+}
+
+}  // namespace sirol::sim
