@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include "common/db/error.h"
@@ -349,6 +351,53 @@ void runRights(Connection& c, const QString& oracleSql)
                 }
             }
         }
+    }
+    readObjects(c);
+    c.rights.version = ++rightsGeneration;
+}
+
+bool isRoleStatement(const QString& oracleSql)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(CREATE|DROP)\s+ROLE\b)"), QRegularExpression::CaseInsensitiveOption);
+    return form.match(oracleSql).hasMatch();
+}
+
+void runRoleStatement(Connection& c, const QString& oracleSql)
+{
+    std::vector<Token> t = tokenize(oracleSql);
+    if (!t.empty() && t.back().kind == TokenKind::Semicolon) t.pop_back();
+    auto word = [&](size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); };
+    if (t.size() < 3 || (t[2].kind != TokenKind::Word && t[2].kind != TokenKind::Quoted))
+        throw DbError::ora(1937, QStringLiteral("missing or invalid role name"));
+    const QString role = unquoted(t[2]);
+    auto query = [&](const QString& sql, const QStringList& binds) { return c.catalog->query(sql, binds); };
+    const bool exists = !query(QStringLiteral("SELECT 1 FROM SYS.ROLES WHERE ROLE = ?"), {role}).empty();
+    if (word(0, "CREATE")) {
+        size_t i = 3;
+        if (word(i, "NOT") && word(i + 1, "IDENTIFIED")) i += 2;
+        else if (word(i, "IDENTIFIED") && word(i + 1, "BY") && i + 2 < t.size()) i += 3;
+        else if (word(i, "IDENTIFIED") && (word(i + 1, "EXTERNALLY") || word(i + 1, "GLOBALLY"))) i += 2;
+        if (i != t.size()) throw DbError::ora(922, QStringLiteral("missing or invalid option"));
+        if (!c.dba && !c.rights.has(QStringLiteral("CREATE ROLE"))) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+        if (exists || !query(QStringLiteral("SELECT 1 FROM SYS.USERS WHERE USERNAME = ?"), {role}).empty() || role == u"PUBLIC")
+            throw DbError::ora(1921, QStringLiteral("role name '%1' conflicts with another user or role name").arg(role));
+        query(QStringLiteral("INSERT INTO SYS.ROLES (ROLE) VALUES (?)"), {role});
+        query(QStringLiteral("INSERT INTO SYS.ROLE_PRIVS (GRANTEE, GRANTED_ROLE, ADMIN_OPTION, DEFAULT_ROLE) VALUES (?, ?, 'YES', 'YES')"),
+              {c.user, role});
+        c.rights.roles.insert(role);
+    } else {
+        if (t.size() != 3) throw DbError::ora(933, QStringLiteral("SQL command not properly ended"));
+        if (!exists) throw DbError::ora(1919, QStringLiteral("role '%1' does not exist").arg(role));
+        const bool admin = !query(QStringLiteral("SELECT 1 FROM SYS.ROLE_PRIVS WHERE GRANTEE = ? AND GRANTED_ROLE = ? AND ADMIN_OPTION = 'YES'"),
+                                  {c.user, role})
+                                .empty();
+        if (!c.dba && !admin && !c.rights.has(QStringLiteral("DROP ANY ROLE")))
+            throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+        query(QStringLiteral("DELETE FROM SYS.ROLES WHERE ROLE = ?"), {role});
+        query(QStringLiteral("DELETE FROM SYS.ROLE_PRIVS WHERE GRANTED_ROLE = ?1 OR GRANTEE = ?1"), {role});
+        query(QStringLiteral("DELETE FROM SYS.SYS_PRIVS WHERE GRANTEE = ?"), {role});
+        query(QStringLiteral("DELETE FROM SYS.TAB_PRIVS WHERE GRANTEE = ?"), {role});
+        c.rights.roles.remove(role);
     }
     readObjects(c);
     c.rights.version = ++rightsGeneration;

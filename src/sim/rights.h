@@ -48,6 +48,11 @@ bool isRightsStatement(const QString& oracleSql);  // GRANT, REVOKE
 // Throws DbError with Oracle's errors.
 void runRights(Connection& c, const QString& oracleSql);
 
+bool isRoleStatement(const QString& oracleSql);  // CREATE ROLE, DROP ROLE
+// Creates a role (granted to its creator with the admin option) or drops one
+// with every grant to and of it. Throws DbError with Oracle's errors.
+void runRoleStatement(Connection& c, const QString& oracleSql);
+
 // A dropped object's grants go with it, for every session at once.
 void dropObjectGrants(Connection& c, const QString& owner, const QString& name);
 

@@ -330,6 +330,12 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         runSystemStatement(c, sql);
         return {};
     }
+    if (isRoleStatement(sql)) {
+        commit();  // DDL
+        runRoleStatement(c, sql);
+        return {};
+    }
+    refuseAdministration(c, sql);
     std::optional<TableName> dropped;
     if (isDropOrTruncateTable(sql)) {
         commit();  // DDL

@@ -1,7 +1,10 @@
 // ALTER SYSTEM: killing and disconnecting sessions, and the instance-wide
 // actions the demo instance has nothing to do for (flushing its caches,
-// switching logs, a checkpoint). Its parameters are fixed.
+// switching logs, a checkpoint). Its parameters are fixed. And the
+// administration statements it does not run.
 #include "sim/system_statements.h"
+
+#include <vector>
 
 #include <QRegularExpression>
 
@@ -86,6 +89,44 @@ void runSystemStatement(Connection& c, const QString& sql)
         throw DbError::ora(2095, QStringLiteral("specified initialization parameter cannot be modified"));
     }
     throw invalid;
+}
+
+bool refuseAdministration(Connection& c, const QString& sql)
+{
+    // the statement's leading words, and the system privilege it needs
+    static const std::pair<const char*, const char*> forms[] = {
+        {R"(CREATE\s+USER)", "CREATE USER"},
+        {R"(ALTER\s+USER)", "ALTER USER"},
+        {R"(DROP\s+USER)", "DROP USER"},
+        {R"(ALTER\s+ROLE)", "ALTER ANY ROLE"},
+        {R"((CREATE|ALTER|DROP)\s+PROFILE)", "CREATE PROFILE"},
+        {R"(CREATE\s+(BIGFILE\s+|SMALLFILE\s+)?(TEMPORARY\s+|UNDO\s+)?TABLESPACE)", "CREATE TABLESPACE"},
+        {R"(ALTER\s+TABLESPACE)", "ALTER TABLESPACE"},
+        {R"(DROP\s+TABLESPACE)", "DROP TABLESPACE"},
+        {R"(ALTER\s+DATABASE)", "ALTER DATABASE"},
+        {R"((CREATE|DROP)\s+(SHARED\s+)?(PUBLIC\s+)?DATABASE\s+LINK)", "CREATE DATABASE LINK"},
+        {R"((CREATE\s+(OR\s+REPLACE\s+)?|DROP\s+)DIRECTORY)", "CREATE ANY DIRECTORY"},
+        {R"((NO)?AUDIT)", "AUDIT SYSTEM"},
+        {R"((CREATE|DROP)\s+RESTORE\s+POINT)", "ALTER DATABASE"},
+    };
+    const QStringView head = QStringView(sql).trimmed();
+    if (!head.startsWith(u"CREATE", Qt::CaseInsensitive) && !head.startsWith(u"ALTER", Qt::CaseInsensitive)
+        && !head.startsWith(u"DROP", Qt::CaseInsensitive) && !head.startsWith(u"AUDIT", Qt::CaseInsensitive)
+        && !head.startsWith(u"NOAUDIT", Qt::CaseInsensitive))
+        return false;
+    static const std::vector<std::pair<QRegularExpression, const char*>> compiled = [] {
+        std::vector<std::pair<QRegularExpression, const char*>> out;
+        for (const auto& [form, privilege] : forms)
+            out.emplace_back(QRegularExpression(QStringLiteral(R"(^\s*%1\b)").arg(QLatin1String(form)), QRegularExpression::CaseInsensitiveOption),
+                             privilege);
+        return out;
+    }();
+    for (const auto& [re, privilege] : compiled) {
+        if (!re.match(sql).hasMatch()) continue;
+        if (!c.dba && !c.rights.has(QLatin1String(privilege))) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
+        throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
+    }
+    return false;
 }
 
 }  // namespace sirol::sim

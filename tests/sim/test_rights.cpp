@@ -133,6 +133,53 @@ TEST_F(SimRights, DroppedTableTakesItsGrantsCommentsAndTriggersAlong)
     });
 }
 
+TEST_F(SimRights, RolesAreCreatedAndDropped)
+{
+    runSteps({
+        {'Y', "create role auditors", "no error"},
+        {'Y', "create role auditors", "ORA-01921: role name 'AUDITORS' conflicts with another user or role name"},
+        {'Y', "create role scott", "ORA-01921: role name 'SCOTT' conflicts with another user or role name"},
+        {'Y', "create role viewers not identified", "no error"},
+        {'Y', "create role viewers2 identified", "ORA-00922: missing or invalid option"},
+        {'S', "create role mine", "ORA-01031: insufficient privileges"},
+        {'Y', "select granted_role, admin_option from dba_role_privs where grantee = 'SYSTEM' and granted_role = 'AUDITORS'",
+         "AUDITORS|YES"},
+        {'S', "grant select on emp to auditors", "no error"},
+        {'Y', "grant auditors to guest", "no error"},
+    });
+    relogon('G');
+    runSteps({
+        {'G', "select count(*) from scott.emp", "14"},
+        {'S', "drop role auditors", "ORA-01031: insufficient privileges"},
+        {'Y', "drop role auditors", "no error"},
+        {'Y', "drop role auditors", "ORA-01919: role 'AUDITORS' does not exist"},
+        {'Y', "select count(*) from dba_role_privs where granted_role = 'AUDITORS'", "0"},
+        {'S', "select count(*) from all_tab_privs where grantee = 'AUDITORS'", "0"},
+        // the grant through the dropped role is gone at once
+        {'G', "select count(*) from scott.emp", "ORA-00942: table or view does not exist"},
+        {'Y', "drop role viewers", "no error"},
+    });
+}
+
+TEST_F(SimRights, AdministrationTheInstanceDoesNotRunIsRefusedPlainly)
+{
+    runSteps({
+        {'Y', "create user u1 identified by p1 default tablespace users quota 10m on users", "ORA-03001: unimplemented feature"},
+        {'Y', "alter user scott account lock", "ORA-03001: unimplemented feature"},
+        {'Y', "drop user guest cascade", "ORA-03001: unimplemented feature"},
+        {'Y', "create tablespace ts1 datafile '/u01/oradata/DEMO/ts1.dbf' size 10m", "ORA-03001: unimplemented feature"},
+        {'Y', "create temporary tablespace temp2 tempfile '/u01/oradata/DEMO/temp2.dbf' size 10m", "ORA-03001: unimplemented feature"},
+        {'Y', "alter database datafile '/u01/oradata/DEMO/users01.dbf' resize 100m", "ORA-03001: unimplemented feature"},
+        {'Y', "create public database link remote connect to scott identified by tiger using 'x'", "ORA-03001: unimplemented feature"},
+        {'S', "create user u2 identified by p2", "ORA-01031: insufficient privileges"},
+        {'S', "drop tablespace users", "ORA-01031: insufficient privileges"},
+        {'S', "audit select on emp", "ORA-01031: insufficient privileges"},
+        // names that only begin like those statements are other statements
+        {'S', "create table users_list (id number)", "no error"},
+        {'S', "drop table users_list", "no error"},
+    });
+}
+
 TEST_F(SimRights, RolesAndSystemPrivileges)
 {
     runSteps({
