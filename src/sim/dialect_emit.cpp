@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/nodes.h"
 #include "sim/query_forms.h"
 
 namespace sirol::sim {
@@ -214,6 +215,7 @@ private:
         QString out;
         for (size_t i = a; i < b; ++i) {
             const Node& n = nodes[i];
+            if (coveredByCall(nodes, i)) continue;
             out += n.isGroup() ? u'(' + heading(n.children, 0, n.children.size()) + u')'
                                : n.token.original.toUpper();
         }

@@ -35,5 +35,7 @@ std::optional<QString> formatDate(const QDateTime& dt, const QString& format);
 // Reads text by a date format model; an Oracle error code on failure.
 std::variant<QDateTime, int> parseDate(const QString& text, const QString& format);
 const char* dateError(int code);  // the text of parseDate's error codes
+// TRUNC (round false) or ROUND of a date to a format unit; nothing for a unit Oracle would not know.
+std::optional<QDateTime> dateUnit(const QDateTime& dt, const QString& unit, bool round);
 
 }  // namespace sirol::sim

@@ -78,11 +78,22 @@ inline QString nodesText(const std::vector<Node>& nodes, bool spaced = true)
     return out;
 }
 
+// Whether nodes[i] is the argument group of a rewritten call whose name
+// carries the heading of the whole call as written (its original text cleared).
+inline bool coveredByCall(const std::vector<Node>& nodes, size_t i)
+{
+    return i > 0 && nodes[i].isGroup() && nodes[i].token.original.isEmpty() && nodes[i - 1].token.rewritten;
+}
+
 // The heading Oracle gives an expression: its text upper-cased, without blanks.
 inline QString headingOf(const std::vector<Node>& nodes)
 {
     QString out;
-    for (const Node& n : nodes) out += n.isGroup() ? u'(' + headingOf(n.children) + u')' : n.token.original.toUpper();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (coveredByCall(nodes, i)) continue;
+        out += n.isGroup() ? u'(' + headingOf(n.children) + u')' : n.token.original.toUpper();
+    }
     return out;
 }
 

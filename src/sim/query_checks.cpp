@@ -18,7 +18,9 @@ const QSet<QString>& aggregateNames()
 {
     static const QSet<QString> names = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "MEDIAN",
                                         "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "CORR", "COVAR_POP", "COVAR_SAMP",
-                                        "GROUP_CONCAT", "GROUPING", "GROUPING_ID", "COLLECT", "XMLAGG", "ORA_LISTAGG"};
+                                        "GROUP_CONCAT", "GROUPING", "GROUPING_ID", "COLLECT", "XMLAGG", "ORA_LISTAGG",
+                                        "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",
+                                        "REGR_SXX", "REGR_SYY", "REGR_SXY", "ORA_KEEP", "ORA_PERCENTILE_CONT", "ORA_PERCENTILE_DISC"};
     return names;
 }
 
@@ -47,7 +49,7 @@ void scan(const std::vector<Node>& nodes, Scan& out)
         }
         if (n.token.kind == TokenKind::Word && i + 1 < nodes.size() && nodes[i + 1].isGroup()) {
             const bool analytic = i + 2 < nodes.size() && isWordNode(nodes[i + 2], "OVER");
-            if (aggregateNames().contains(n.token.text) && (!n.token.rewritten || n.token.text == u"ORA_LISTAGG")) {
+            if (aggregateNames().contains(n.token.text) && (!n.token.rewritten || n.token.text.startsWith(u"ORA_"))) {
                 if (!analytic) out.aggregate = true;
                 ++i;  // its arguments are not the group's columns
                 if (analytic) ++i;

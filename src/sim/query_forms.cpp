@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/aggregate_forms.h"
 #include "sim/conversions.h"
 #include "sim/grouping_sets.h"
 #include "sim/hierarchy.h"
@@ -381,6 +382,7 @@ void calls(std::vector<Node>& nodes)
             continue;
         }
         if (!nodes[i + 1].isGroup() || n.token.kind != TokenKind::Word) continue;
+        if (aggregateForm(nodes, i)) continue;
         // LISTAGG (x [, sep]) WITHIN GROUP (ORDER BY k [DESC], ...) as ORA_LISTAGG (x, sep, 'ASC' | 'DESC', k, ...), a direction before each key
         if (n.token.text == u"LISTAGG" && i + 4 < nodes.size() && isWordNode(nodes[i + 2], "WITHIN") && isWordNode(nodes[i + 3], "GROUP")
             && nodes[i + 4].isGroup() && nodes[i + 4].children.size() > 2 && isWordNode(nodes[i + 4].children[0], "ORDER")) {

@@ -144,6 +144,8 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerFunctions(c.db, &c.dateFormat);
     registerTextFunctions(c.db);
     registerRegexpFunctions(c.db);
+    registerNumericFunctions(c.db);
+    registerStatisticFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
     registerTimeFunctions(c.db, &c.dateFormat);
     registerSequenceFunctions(c);

@@ -66,5 +66,103 @@ TEST_F(SimFunctions, RegularExpressionsMatchAsOracle)
     });
 }
 
+TEST_F(SimFunctions, DateFormatElementsAndUnits)
+{
+    expectAll({
+        {"select to_char(date '2024-03-06', 'IW WW Q D J DDD') from dual", "10 10 1 4 2460376 066"},
+        {"select to_char(date '2024-03-06', 'IYYY IY W CC SCC SSSSS') || '|' || to_char(date '2024-03-06', 'RM') || '|' "
+         "|| to_char(date '2024-03-06', 'fmrm') from dual",
+         "2024 24 1 21 21 00000|III |iii"},
+        {"select to_char(date '2021-01-02', 'IYYY-IW') || ' ' || to_char(date '2020-12-31', 'IYYY-IW WW') from dual", "2020-53 2020-53 53"},
+        {"select to_char(date '2024-03-04', 'DDTH DDSPTH DDSP Ddspth ddth') from dual", "04TH FOURTH FOUR Fourth 04th"},
+        {"select to_char(date '2024-03-23', 'fmDdth \"of\" Month') || '|' || to_char(date '2024-03-21', 'DDSPTH') from dual",
+         "23rd of March|TWENTY-FIRST"},
+        {"select to_char(date '1981-11-17', 'Year') || '|' || to_char(date '2000-05-01', 'YEAR') from dual",
+         "Nineteen Eighty-One|TWO THOUSAND"},
+        {"select to_char(to_date('2024-03-06 13:02:03', 'YYYY-MM-DD HH24:MI:SS'), 'SSSSS AD') from dual", "46923 AD"},
+        {"select to_char(date '2024-03-06', 'XX') from dual", "ORA-01821: date format not recognized"},
+        {"select to_char(to_date('2460376', 'J'), 'YYYY-MM-DD') || ' ' || to_char(to_date('2024-066', 'YYYY-DDD'), 'YYYY-MM-DD') || ' ' "
+         "|| to_char(to_date('5-XII-2024', 'DD-RM-YYYY'), 'YYYY-MM-DD') || ' ' || to_char(to_date('2024-01-01 3723', 'YYYY-MM-DD SSSSS'), 'HH24:MI:SS') "
+         "from dual",
+         "2024-03-06 2024-03-06 2024-12-05 01:02:03"},
+        {"select to_date('2024 13', 'IYYY IW') from dual", "ORA-01820: format code cannot appear in date input format"},
+        {"select to_date('2023-366', 'YYYY-DDD') from dual", "ORA-01848: day of year must be between 1 and 365 (366 for leap year)"},
+        {"select to_char(trunc(date '2024-03-06', 'IW'), 'YYYY-MM-DD') || ' ' || to_char(trunc(date '2024-03-10', 'IW'), 'YYYY-MM-DD') "
+         "|| ' ' || to_char(trunc(date '2024-03-06', 'WW'), 'YYYY-MM-DD') || ' ' || to_char(trunc(date '2024-03-06', 'W'), 'YYYY-MM-DD') from dual",
+         "2024-03-04 2024-03-04 2024-03-04 2024-03-01"},
+        {"select to_char(trunc(date '2024-03-06', 'CC'), 'YYYY-MM-DD') || ' ' || to_char(trunc(date '2024-05-06', 'Q'), 'YYYY-MM-DD') "
+         "|| ' ' || to_char(trunc(date '2024-03-06', 'D'), 'YYYY-MM-DD') || ' ' || to_char(trunc(date '2021-01-02', 'IYYY'), 'YYYY-MM-DD') from dual",
+         "2001-01-01 2024-04-01 2024-03-03 2019-12-30"},
+        {"select to_char(trunc(to_date('2024-03-06 13:47:31', 'YYYY-MM-DD HH24:MI:SS'), 'HH'), 'HH24:MI:SS') || ' ' "
+         "|| to_char(trunc(to_date('2024-03-06 13:47:31', 'YYYY-MM-DD HH24:MI:SS'), 'MI'), 'HH24:MI:SS') || ' ' "
+         "|| to_char(round(to_date('2024-03-06 13:47:31', 'YYYY-MM-DD HH24:MI:SS'), 'HH'), 'HH24:MI:SS') || ' ' "
+         "|| to_char(trunc(to_date('2024-03-06 13:47:31', 'YYYY-MM-DD HH24:MI:SS'), 'DDD'), 'HH24:MI:SS') from dual",
+         "13:00:00 13:47:00 14:00:00 00:00:00"},
+        {"select to_char(round(date '2024-03-07', 'IW'), 'MM-DD') || ' ' || to_char(round(to_date('2024-03-07 12:00', 'YYYY-MM-DD HH24:MI'), 'IW'), 'MM-DD') "
+         "|| ' ' || to_char(round(date '2024-03-16', 'MM'), 'MM-DD') || ' ' || to_char(round(date '2024-07-01', 'YYYY'), 'YYYY-MM-DD') "
+         "|| ' ' || to_char(round(date '2051-01-01', 'CC'), 'YYYY') from dual",
+         "03-04 03-11 04-01 2025-01-01 2101"},
+        {"select trunc(date '2024-03-06', 'XX') from dual", "ORA-01899: bad precision specifier"},
+    });
+}
+
+TEST_F(SimFunctions, NumericAndByteFunctions)
+{
+    expectAll({
+        {"select remainder(11, 4) || ' ' || remainder(10, 4) || ' ' || remainder(-11, 4) || ' ' || remainder(5.5, 2) from dual", "-1 2 1 -0.5"},
+        {"select remainder(1, 0) from dual", "ORA-01476: divisor is equal to zero"},
+        {"select width_bucket(42, 0, 100, 10) || ' ' || width_bucket(-1, 0, 100, 10) || ' ' || width_bucket(100, 0, 100, 10) || ' ' "
+         "|| width_bucket(5, 10, 0, 5) || ' ' || nvl(width_bucket(null, 0, 1, 2), -1) from dual",
+         "5 0 11 3 -1"},
+        {"select width_bucket(5, 0, 10, 0) from dual", "ORA-30494: The argument [4] of WIDTH_BUCKET function is NULL or invalid."},
+        {"select count(*) from emp group by width_bucket(sal, 0, 6000, 3) order by 1", "1; 5; 8"},
+        {"select bitand(12, 10) || ' ' || bin_to_num(1, 0, 1) || ' ' || nanvl(1, 0) || ' ' || ascii('A') || ' ' || ascii('é') from dual",
+         "8 5 1 65 50089"},
+        {"select count(*) from emp where lnnvl(comm > 0)", "11"},
+        {"select lengthb('héllo') || ' ' || length('héllo') || ' ' || instrb('héllo', 'l') || ' ' || instrb('héllo', 'l', -1) || ' ' "
+         "|| instrb('héllo', 'l', 1, 2) || ' ' || nvl(lengthb(''), 0) from dual",
+         "6 5 4 5 5 0"},
+        {"select ora_hash('abc') - ora_hash('abc'), case when ora_hash(ename, 3) between 0 and 3 then 'ok' end from emp where empno = 7839",
+         "0|ok"},
+        {"select length(sys_guid()), case when sys_guid() = sys_guid() then 'same' else 'new' end from dual", "32|new"},
+    });
+}
+
+TEST_F(SimFunctions, StatisticAggregatesAndAnalytics)
+{
+    expectAll({
+        {"select round(stddev(sal), 4) || ' ' || round(variance(sal), 2) || ' ' || round(stddev_pop(sal), 4) || ' ' || round(var_samp(sal), 2) from emp",
+         "1182.5032 1398313.87 1139.4886 1398313.87"},
+        {"select stddev(sal) || ' ' || variance(sal) || ' ' || nvl(stddev_samp(sal), -1) || ' ' || var_pop(sal) from emp where empno = 7839",
+         "0 0 -1 0"},
+        {"select deptno, round(stddev(sal) over (partition by deptno), 2) from emp where empno in (7839, 7782, 7934, 7369)",
+         "10|1893.63; 10|1893.63; 10|1893.63; 20|0"},
+        {"select round(corr(sal, comm), 6) || ' ' || round(covar_pop(sal, comm), 2) || ' ' || regr_count(sal, comm) || ' ' || regr_avgx(sal, comm) from emp",
+         "-0.69921 -56250 4 550"},
+        {"select round(regr_slope(sal, empno), 6) || ' ' || round(regr_intercept(sal, empno), 2) from emp", "1.515925 -9639.69"},
+        {"select median(sal) || ' ' || to_char(median(hiredate), 'YYYY-MM-DD') from emp", "1550 1981-09-18"},
+        {"select deptno, median(sal) from emp group by deptno order by 1", "10|2450; 20|2975; 30|1375"},
+        {"select percentile_cont(0.5) within group (order by sal) || ' ' || percentile_disc(0.5) within group (order by sal) || ' ' "
+         "|| percentile_cont(0.25) within group (order by sal desc) from emp where deptno = 10",
+         "2450 2450 3725"},
+        {"select ename, percentile_disc(0.5) within group (order by sal) over (partition by deptno) from emp where deptno = 10 order by 1",
+         "CLARK|2450; KING|2450; MILLER|2450"},
+        {"select percentile_cont(2) within group (order by sal) from emp", "ORA-30493: The percentile value should be a number between 0 and 1."},
+        {"select max(ename) keep (dense_rank first order by sal) || ' ' || min(ename) keep (dense_rank last order by sal) || ' ' "
+         "|| count(*) keep (dense_rank first order by comm desc nulls last) || ' ' || sum(sal) keep (dense_rank first order by deptno, job) from emp",
+         "SMITH KING 1 1300"},
+        {"select deptno, min(sal) keep (dense_rank first order by hiredate) mn, max(sal) keep (dense_rank last order by hiredate) from emp "
+         "group by deptno order by 1",
+         "10|2450|1300; 20|800|1100; 30|1600|950"},
+        {"select ename, min(sal) keep (dense_rank last order by hiredate) over (partition by deptno) from emp where deptno = 10 order by 1",
+         "CLARK|1300; KING|1300; MILLER|1300"},
+        {"select max(ename) keep (order by sal) from emp", "ORA-02000: missing DENSE_RANK keyword"},
+        {"select ename, ratio_to_report(sal) over () from emp where deptno = 10 order by 1", "CLARK|0.28; KING|0.571428571428571; MILLER|0.148571428571429"},
+        {"select ename, round(ratio_to_report(sal) over (partition by deptno), 4) from emp where deptno in (10, 20) and sal > 2000 order by 1",
+         "CLARK|0.3289; FORD|0.3343; JONES|0.3315; KING|0.6711; SCOTT|0.3343"},
+        {"select ratio_to_report(sal) over (order by sal) from emp", "ORA-30487: ORDER BY not allowed here"},
+    });
+}
+
 }  // namespace
 }  // namespace sirol::test
