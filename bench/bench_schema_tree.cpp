@@ -26,6 +26,13 @@ namespace {
 constexpr int kTables = 5000;
 constexpr int kColumns = 10;
 
+// Named in the run's header, before the figures.
+[[maybe_unused]] const bool kBaselineNamed = [] {
+    benchmark::AddCustomContext("baseline", "the time inside the database calls (execute, fetch, values) of the same listing");
+    benchmark::AddCustomContext("ratio", "outside_share: time outside those calls over the whole, removal included; aim at most 0.10");
+    return true;
+}();
+
 using Clock = std::chrono::steady_clock;
 
 // Nanoseconds spent inside the wrapped driver.
@@ -125,8 +132,9 @@ Demo& demo()
 }
 
 // A click on "Table" lists every table with its columns; choosing the schema
-// again (outside the timing, but reported as choose_ms) empties the
-// categories for the next round.
+// again first empties the categories (reported also as removal_ms). The
+// user then opens "Table": that is timed apart (open_ms, its rows made
+// then), and the next round's removal takes the opened rows too.
 void BM_ListTablesWithColumns(benchmark::State& state)
 {
     shell::reset_state();
@@ -134,7 +142,7 @@ void BM_ListTablesWithColumns(benchmark::State& state)
     plan.conn = std::make_unique<db::Connection>(demo().driver);
     plan.conn->open(QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger"));
     plan.rs = std::make_unique<db::Recordset>();
-    std::int64_t totalNs = 0, dbNs = 0, resetNs = 0;
+    std::int64_t totalNs = 0, dbNs = 0, resetNs = 0, openNs = 0;
     int nodes = 0;
     {
         sqltool::frmplan w;
@@ -165,6 +173,10 @@ void BM_ListTablesWithColumns(benchmark::State& state)
             dbNs += demo().time.ns;
             nodes = w.tree().count() - 259;
             if (!w.loaded(sqltool::SchemaCategory::Table)) state.SkipWithError("the listing failed");
+            const auto openStart = Clock::now();
+            tv->currentItem()->setExpanded(true);
+            QApplication::processEvents();
+            openNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - openStart).count();
         }
     }
     shell::reset_state();
@@ -173,6 +185,7 @@ void BM_ListTablesWithColumns(benchmark::State& state)
     state.counters["nodes"] = nodes;
     state.counters["total_ms"] = static_cast<double>(totalNs) / 1e6 / iterations;
     state.counters["removal_ms"] = static_cast<double>(resetNs) / 1e6 / iterations;
+    state.counters["open_ms"] = static_cast<double>(openNs) / 1e6 / iterations;
     state.counters["db_ms"] = static_cast<double>(dbNs) / 1e6 / iterations;
     state.counters["outside_ms"] = outside / 1e6;
     state.counters["outside_us_per_node"] = nodes ? outside / 1e3 / nodes : 0.0;
