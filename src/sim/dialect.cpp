@@ -81,6 +81,11 @@ std::vector<Token> tokenize(const QString& sql)
             while (end < n && isIdChar(sql[end])) ++end;
             t.kind = TokenKind::Word;
             t.text = sql.mid(i, end - i).toUpper();
+            // LIMIT is a keyword of SQLite's only: in Oracle SQL it is a name like any other (dba_profiles.limit)
+            if (t.text == u"LIMIT") {
+                t.kind = TokenKind::Quoted;
+                t.text = QStringLiteral("\"LIMIT\"");
+            }
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
             end = i;
             while (end < n && sql[end].isDigit()) ++end;

@@ -28,13 +28,16 @@ bool dbaOnlyView(const QString& upperName)
         || upperName.startsWith(QLatin1String("GV$"));
 }
 
+bool readsDictionary(const Connection& c) { return c.dba || c.rights.has(QStringLiteral("SELECT ANY DICTIONARY")); }
+
 void createViews(Connection& c, const std::vector<DictionaryView>& views)
 {
+    const bool dictionary = readsDictionary(c);
     const Unguarded unguarded(c);
     // One transaction for all: each view on its own would commit the temp schema once per view.
     sqlite3_exec(c.db, "SAVEPOINT dictionary_views", nullptr, nullptr, nullptr);
     for (const DictionaryView& v : views) {
-        if (dbaOnlyView(v.name) && !c.dba) continue;
+        if (dbaOnlyView(v.name) && !dictionary) continue;
         const QByteArray sql = QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(quotedName(v.name), v.select).toUtf8();
         char* err = nullptr;
         if (sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {

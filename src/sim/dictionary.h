@@ -25,6 +25,9 @@ bool isDictionaryView(const QString& upperName);
 // ORA-00942, as if it were not there.
 bool dbaOnlyView(const QString& upperName);
 
+// Whether the login reads the DBA-only views: the DBA role or SELECT ANY DICTIONARY.
+bool readsDictionary(const Connection& c);
+
 // One view of the dictionary: its name (upper case) and its SELECT.
 struct DictionaryView {
     QString name;

@@ -20,6 +20,8 @@ using Row = TableRow;
 using Snapshot = PerfModel::Snapshot;
 
 QString address(int sid, const char* kind) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(sid * 4096 + 0x3A1000, 8, 16, QChar(u'0')).toUpper(); }
+// The address of a session's server process, as v$process.addr shows it.
+QString processAddress(int sid) { return QStringLiteral("%1").arg(sid * 8192 + 0x7B2000, 8, 16, QChar(u'0')).toUpper(); }
 QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 std::vector<Row> parameters(const Snapshot& s)
@@ -89,7 +91,7 @@ std::vector<Row> sessions(const Snapshot& s)
                        p.username.isEmpty() ? Cell{} : Cell{p.username}, std::int64_t(p.username.isEmpty() ? 0 : 5 + p.sid),
                        QString(p.killed ? QStringLiteral("KILLED") : active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")), p.osuser, p.machine, p.program,
                        QString(p.background ? QStringLiteral("BACKGROUND") : QStringLiteral("USER")), stamp(p.logonTime),
-                       QString(p.sqlTrace ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"))});
+                       QString(p.sqlTrace ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")), processAddress(p.sid)});
     }
     return out;
 }
@@ -119,7 +121,7 @@ const ViewDef viewDefs[] = {
      transactions},
     {"V$SESSION",
      "CREATE TABLE x(SADDR VARCHAR2, SID INTEGER, \"SERIAL#\" INTEGER, USERNAME VARCHAR2, \"USER#\" INTEGER, STATUS VARCHAR2, "
-     "OSUSER VARCHAR2, MACHINE VARCHAR2, PROGRAM VARCHAR2, TYPE VARCHAR2, LOGON_TIME DATE, SQL_TRACE VARCHAR2)",
+     "OSUSER VARCHAR2, MACHINE VARCHAR2, PROGRAM VARCHAR2, TYPE VARCHAR2, LOGON_TIME DATE, SQL_TRACE VARCHAR2, PADDR VARCHAR2)",
      sessions},
 };
 
@@ -139,6 +141,13 @@ private:
 };
 
 }  // namespace
+
+QStringList perfViewNames()
+{
+    QStringList out;
+    for (const ViewDef& def : viewDefs) out << QString::fromLatin1(def.name);
+    return out;
+}
 
 void registerPerfViews(sqlite3* db, std::shared_ptr<PerfModel> model, int ownSid, bool dba)
 {

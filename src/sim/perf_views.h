@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <QStringList>
+
 struct sqlite3;
 
 namespace sirol::sim {
@@ -17,5 +19,8 @@ class PerfModel;
 // Registers the views a login may read on a connection; ownSid is the
 // connection's session.
 void registerPerfViews(sqlite3* db, std::shared_ptr<PerfModel> model, int ownSid, bool dba);
+
+// The names of those views, upper case.
+QStringList perfViewNames();
 
 }  // namespace sirol::sim

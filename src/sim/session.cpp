@@ -12,6 +12,7 @@
 #include "sim/limits.h"
 #include "sim/metadata_ddl.h"
 #include "sim/cursor.h"
+#include "sim/dba_views.h"
 #include "sim/dictionary.h"
 #include "sim/dictionary_views.h"
 #include "sim/errors.h"
@@ -158,10 +159,15 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerMetadataFunctions(c, instance.seed().users);
     restoreTriggerCode(c);
     std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
-    for (DictionaryView& v : storageViews(schemas, instance.seed().users, instance.seed().service)) {
-        const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
-        if (!taken) views.push_back(std::move(v));
-    }
+    auto addViews = [&views](std::vector<DictionaryView> more) {
+        for (DictionaryView& v : more) {
+            const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
+            if (!taken) views.push_back(std::move(v));
+        }
+    };
+    addViews(storageViews(schemas, instance.seed().users, instance.seed().service));
+    addViews(dbaViews(c, instance.seed().service));
+    for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
     createViews(c, views);
     registerStorageTables(c);
     storage::registerSpaceProcedures();
@@ -176,7 +182,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
         synonymView(syn[0], syn[1], syn[2]);
     c.perf = PerfModel::forFolder(instance.folder(), perfSettings(instance.seed()));
     c.sid = c.perf->openSession(user.name, QStringLiteral("sirol@demo")).sid;
-    registerPerfViews(c.db, c.perf, c.sid, c.dba);
+    registerPerfViews(c.db, c.perf, c.sid, readsDictionary(c));
     sqlite3_progress_handler(c.db, 1000, progress, &c);
     installAuthorizer(c);
     c.statements = std::make_unique<StatementCache>(c);
