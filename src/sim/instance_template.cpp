@@ -90,29 +90,37 @@ void stampCreation(const QString& dictionary, const QString& now)
         instanceUnavailable(QStringLiteral("%1: %2").arg(dictionary, why));
     };
     if (sqlite3_open_v2(QFile::encodeName(dictionary).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail();
-    auto rows = [&](const char* sql, const QByteArray& bind) {
-        std::vector<QString> out;
+    auto prepare = [&](const QByteArray& sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail();
-        if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_text(st, 1, bind.constData(), static_cast<int>(bind.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) out.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        sqlite3_finalize(st);
-        return out;
+        if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) fail();
+        return st;
     };
     if (sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     const QByteArray placeholder = stamp(placeholderTime()).toUtf8();
     const QByteArray created = now.toUtf8();
-    for (const QString& table : rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", {})) {
-        for (const QString& column : rows("SELECT name FROM pragma_table_info(?1)", table.toUtf8())) {
-            const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %2 = ?2").arg(quoted(table), quoted(column)).toUtf8();
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) fail();
-            sqlite3_bind_text(st, 1, created.constData(), static_cast<int>(created.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, placeholder.constData(), static_cast<int>(placeholder.size()), SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) fail();
+    QStringList tables;
+    sqlite3_stmt* list = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (sqlite3_step(list) == SQLITE_ROW) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    // One statement a table: every column holding the placeholder gets the time.
+    for (const QString& table : tables) {
+        sqlite3_stmt* shape = prepare(QStringLiteral("SELECT * FROM %1").arg(quoted(table)).toUtf8());
+        QStringList sets, where;
+        for (int i = 0; i < sqlite3_column_count(shape); ++i) {
+            const QString column = quoted(QString::fromUtf8(sqlite3_column_name(shape, i)));
+            sets << QStringLiteral("%1 = CASE WHEN %1 = ?2 THEN ?1 ELSE %1 END").arg(column);
+            where << QStringLiteral("%1 = ?2").arg(column);
         }
+        sqlite3_finalize(shape);
+        if (sets.isEmpty()) continue;
+        sqlite3_stmt* st = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                       .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" OR ")))
+                                       .toUtf8());
+        sqlite3_bind_text(st, 1, created.constData(), static_cast<int>(created.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, placeholder.constData(), static_cast<int>(placeholder.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) fail();
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     if (sqlite3_close(db) != SQLITE_OK) fail();
