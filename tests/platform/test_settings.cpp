@@ -19,6 +19,13 @@ struct Entry {
     const char* value;
 };
 
+// The file is replaced whole on every write, so its inode tells a write.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+}
+
 const Entry kEntries[] = {
     {"Settings", "MainLeft", "1200"},
     {"Settings", "mainleft", "lower"},
@@ -56,10 +63,7 @@ TEST(IniSettings, SeveralKeysAreSavedTogetherAndUnchangedOnesLeaveTheFileAlone)
 {
     test::TempFolder dir;
     const QString path = dir.file(QStringLiteral("sirol.ini"));
-    auto inode = [&path] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
+    auto inode = [&path] { return inodeOf(path); };
     auto store = makeIniSettings(path);
     store->save(QStringLiteral("Settings"), QStringLiteral("MainTop"), QStringLiteral("600"));
     store->saveAll(QStringLiteral("Settings"), {{QStringLiteral("MainLeft"), QStringLiteral("1200")},
@@ -143,10 +147,7 @@ TEST(IniSettingsFile, SavingTheSameValueLeavesTheFileAloneButNotAnotherProgramsC
 {
     test::TempFolder dir;
     const QString file = dir.file(QStringLiteral("sirol.ini"));
-    auto inode = [&file] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
+    auto inode = [&file] { return inodeOf(file); };
     const auto ours = makeIniSettings(file);
     ours->save(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("1200"));
     const ino_t first = inode();
