@@ -14,12 +14,14 @@ using db::DbError;
 namespace {
 
 // Char: a CHAR or NCHAR column, compared blank-padded; Text: other text.
-enum class Kind { Unknown, Number, Text, Char, Date };
+enum class Kind { Unknown, Number, Text, Char, Date, Timestamp };
 
 Kind kindOfType(const QString& declared)
 {
     const QString t = declared.toUpper();
-    if (t.startsWith(QStringLiteral("DATE")) || t.startsWith(QStringLiteral("TIMESTAMP"))) return Kind::Date;
+    if (t.startsWith(QStringLiteral("DATE"))) return Kind::Date;
+    if (t.startsWith(QStringLiteral("TIMESTAMP"))) return Kind::Timestamp;
+    if (t.startsWith(QStringLiteral("INTERVAL"))) return Kind::Unknown;
     static const QRegularExpression fixed(QStringLiteral("^N?CHAR(ACTER)?\\s*(\\(|$)"));
     if (fixed.match(t).hasMatch()) return Kind::Char;
     static const QStringList numbers = {"NUMBER", "INT", "FLOAT", "DECIMAL", "NUMERIC", "REAL", "DOUBLE", "BINARY_", "SMALLINT"};
@@ -297,15 +299,17 @@ private:
     {
         Node& lit = nodes[i];
         const bool signedNumber = i > 0 && lit.token.kind == TokenKind::Number && isOpNode(nodes[i - 1], "-");
-        if (column == Kind::Date && lit.token.kind == TokenKind::String) {
-            Node call = madeWord(QStringLiteral("TO_DATE"), lit);
+        const bool datetime = column == Kind::Date || column == Kind::Timestamp;
+        if (datetime && lit.token.kind == TokenKind::String) {
+            Node call = madeWord(column == Kind::Date ? QStringLiteral("TO_DATE") : QStringLiteral("TO_TIMESTAMP"), lit);
             call.token.spaceBefore = lit.token.spaceBefore;
             Node arg = lit;
             arg.token.spaceBefore = false;
             lit = madeGroup({arg}, lit, false);
             nodes.insert(nodes.begin() + static_cast<long>(i), call);
-        } else if (column == Kind::Date && lit.token.kind == TokenKind::Number) {
-            throw DbError::ora(932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        } else if (datetime && lit.token.kind == TokenKind::Number) {
+            throw DbError::ora(932, QStringLiteral("inconsistent datatypes: expected %1 got NUMBER")
+                                        .arg(column == Kind::Date ? QStringLiteral("DATE") : QStringLiteral("TIMESTAMP")));
         } else if (column == Kind::Number && lit.token.kind == TokenKind::String) {
             static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
             const QString text = lit.token.text.mid(1, lit.token.text.size() - 2);
@@ -347,7 +351,7 @@ private:
         if ((column == Kind::Text || column == Kind::Char) && lit.token.kind == TokenKind::Number) {
             if (assigning) numberAsText(lit);
             else asNumber(nodes, first, last);
-        } else if (column == Kind::Date || column == Kind::Number) {
+        } else if (column == Kind::Date || column == Kind::Timestamp || column == Kind::Number) {
             convert(nodes, literal, column);
         }
     }
@@ -491,7 +495,7 @@ private:
                 continue;
             }
             if (list[i].token.kind != TokenKind::String) continue;
-            if (k == Kind::Date || k == Kind::Number) {
+            if (k == Kind::Date || k == Kind::Timestamp || k == Kind::Number) {
                 const size_t size = list.size();
                 convert(list, i, k);
                 if (list.size() > size) ++i;

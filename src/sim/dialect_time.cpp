@@ -6,6 +6,7 @@
 
 #include "common/db/error.h"
 #include "sim/dialect_rules.h"
+#include "sim/nodes.h"
 #include "sim/stored_time.h"
 
 namespace sirol::sim {
@@ -137,7 +138,17 @@ bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token
     if (call == calls.constEnd()) return false;
     Token r = t;
     const bool asDefault = i > 0 && isWordToken(in[i - 1], "DEFAULT");
-    r.text = asDefault ? u'(' + *call + u')' : *call;
+    QString text = *call;
+    if (asDefault && i >= 2 && (t.text == u"SYSTIMESTAMP" || t.text == u"CURRENT_TIMESTAMP")) {
+        // a default is kept as its column's type: a DATE or a TIMESTAMP has no time zone
+        size_t type = i - 2;
+        if (in[type].kind == TokenKind::RParen)
+            while (type > 0 && in[type].kind != TokenKind::LParen) --type;
+        if (in[type].kind == TokenKind::LParen && type > 0) --type;
+        if (isWordToken(in[type], "DATE")) text = QStringLiteral("ORA_SYSDATE()");
+        else if (isWordToken(in[type], "TIMESTAMP") || isWordToken(in[type], "TIMESTAMP_LTZ")) text = QStringLiteral("ORA_LOCALTIMESTAMP()");
+    }
+    r.text = asDefault ? u'(' + text + u')' : text;
     r.rewritten = true;
     if (next && next->kind == TokenKind::LParen) {
         // CURRENT_TIMESTAMP (p), LOCALTIMESTAMP (p): the precision changes nothing kept here
@@ -170,21 +181,23 @@ std::vector<Token> rewriteTimeCasts(const std::vector<Token>& in)
         }
         if (as >= close || as + 1 >= close) continue;
         QStringList words;
-        QString original;
+        QString original, type;
         for (size_t k = as + 1; k < close; ++k) {
-            if (t[k].kind == TokenKind::Word) words << t[k].text;
+            if (t[k].kind == TokenKind::Word) {
+                words << t[k].text;
+                if (!type.isEmpty()) type += u' ';
+            } else if (t[k].kind != TokenKind::LParen && t[k].kind != TokenKind::RParen && t[k].kind != TokenKind::Number
+                       && t[k].kind != TokenKind::Comma) {
+                type.clear();
+                break;
+            }
+            type += t[k].text;
             original += t[k].original;
         }
         const QString base = words.value(0);
-        QString type;
-        if (base == u"DATE" && words.size() == 1) type = QStringLiteral("DATE");
-        else if (base == u"TIMESTAMP")
-            type = words.contains(QStringLiteral("LOCAL")) ? QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE")
-                   : words.contains(QStringLiteral("ZONE")) ? QStringLiteral("TIMESTAMP WITH TIME ZONE")
-                                                            : QStringLiteral("TIMESTAMP");
-        else if (base == u"INTERVAL" && words.value(1) == u"DAY") type = QStringLiteral("INTERVAL DAY TO SECOND");
-        else if (base == u"INTERVAL" && words.value(1) == u"YEAR") type = QStringLiteral("INTERVAL YEAR TO MONTH");
-        if (type.isEmpty()) continue;
+        const bool timed = (base == u"DATE" && words.size() == 1) || base == u"TIMESTAMP"
+                           || (base == u"INTERVAL" && (words.value(1) == u"DAY" || words.value(1) == u"YEAR"));
+        if (!timed || type.isEmpty()) continue;
         t[i].text = QStringLiteral("ORA_CAST_TIME");
         Token comma = made(TokenKind::Comma, QStringLiteral(","), t[as]);
         comma.original = t[as].original;
@@ -257,6 +270,120 @@ size_t reshapeTimeTypes(std::vector<Token>& t, size_t from, size_t to)
         i += spelled.size() - 1;
     }
     return to;
+}
+
+namespace {
+
+// The type ORA_CAST_TIME casts to for a column of the declared type; empty when none.
+QString castTypeOf(const QString& declared)
+{
+    const TimeType t = timeTypeOf(declared);
+    switch (t.kind) {
+    case TimeKind::Timestamp:
+    case TimeKind::TimestampLtz: return QStringLiteral("TIMESTAMP(%1)").arg(t.fraction);
+    case TimeKind::TimestampTz: return QStringLiteral("TIMESTAMP(%1) WITH TIME ZONE").arg(t.fraction);
+    case TimeKind::DayToSecond: return QStringLiteral("INTERVAL DAY(%1) TO SECOND(%2)").arg(t.leading).arg(t.fraction);
+    case TimeKind::YearToMonth: return QStringLiteral("INTERVAL YEAR(%1) TO MONTH").arg(t.leading);
+    default: return {};
+    }
+}
+
+// expr as ORA_CAST_TIME (expr, 'type').
+std::vector<Node> castTo(std::vector<Node> expr, const QString& type)
+{
+    const Node near = expr.front();
+    Node call = madeWord(QStringLiteral("ORA_CAST_TIME"), near);
+    call.token.spaceBefore = near.token.spaceBefore;
+    expr.push_back(madeNode(TokenKind::Comma, QStringLiteral(","), near, false));
+    expr.push_back(madeNode(TokenKind::String, u'\'' + type + u'\'', near));
+    return {call, madeGroup(std::move(expr), near, false)};
+}
+
+// The items of a list at its top-level commas.
+std::vector<std::vector<Node>> itemsOf(const std::vector<Node>& list, size_t from, size_t to)
+{
+    std::vector<std::vector<Node>> items(1);
+    for (size_t i = from; i < to; ++i) {
+        if (list[i].token.kind == TokenKind::Comma) items.emplace_back();
+        else items.back().push_back(list[i]);
+    }
+    return items;
+}
+
+void joinItems(const std::vector<std::vector<Node>>& items, const Node& near, std::vector<Node>& out)
+{
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out.push_back(madeNode(TokenKind::Comma, QStringLiteral(","), near, false));
+        out.insert(out.end(), items[k].begin(), items[k].end());
+    }
+}
+
+}  // namespace
+
+void castTimeWrites(std::vector<Node>& nodes, const Context& context)
+{
+    if (!context.columns || nodes.size() < 4) return;
+    const bool insert = isWordNode(nodes[0], "INSERT") && isWordNode(nodes[1], "INTO");
+    const bool update = isWordNode(nodes[0], "UPDATE");
+    if (!insert && !update) return;
+    size_t k = insert ? 2 : 1;
+    if (!isNameNode(nodes[k])) return;
+    QString owner, table = nodeName(nodes[k++]);
+    if (k + 1 < nodes.size() && nodes[k].token.kind == TokenKind::Dot && isNameNode(nodes[k + 1])) {
+        owner = table == u"MAIN" ? QString() : table;
+        table = nodeName(nodes[k + 1]);
+        k += 2;
+    }
+    const std::vector<ColumnType> columns = context.columns(owner, table);
+    bool timed = false;
+    for (const ColumnType& c : columns) timed = timed || !castTypeOf(c.type).isEmpty();
+    if (!timed) return;
+    auto typeOf = [&](const QString& name) {
+        for (const ColumnType& c : columns)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return castTypeOf(c.type);
+        return QString();
+    };
+    auto cast = [&](std::vector<Node>& value, const QString& type) {
+        if (type.isEmpty() || value.empty() || (value.size() == 1 && isWordNode(value[0], "NULL"))) return;
+        value = castTo(std::move(value), type);
+    };
+    if (insert) {
+        const size_t values = findWord(nodes, "VALUES", k);
+        if (values + 1 >= nodes.size() || !nodes[values + 1].isGroup() || isSubquery(nodes[values + 1])) return;
+        QStringList names;
+        if (nodes[values - 1].isGroup()) {
+            for (const std::vector<Node>& item : itemsOf(nodes[values - 1].children, 0, nodes[values - 1].children.size()))
+                names << (item.size() == 1 && isNameNode(item[0]) ? nodeName(item[0]) : QString());
+        } else {
+            for (const ColumnType& c : columns) names << c.name;
+        }
+        std::vector<Node>& list = nodes[values + 1].children;
+        if (list.empty()) return;
+        std::vector<std::vector<Node>> items = itemsOf(list, 0, list.size());
+        for (size_t n = 0; n < items.size() && n < static_cast<size_t>(names.size()); ++n) cast(items[n], typeOf(names[static_cast<int>(n)]));
+        const Node near = list.front();
+        list.clear();
+        joinItems(items, near, list);
+        return;
+    }
+    const size_t set = findWord(nodes, "SET", k);
+    if (set >= nodes.size()) return;
+    const size_t where = findWord(nodes, "WHERE", set);
+    std::vector<std::vector<Node>> items = itemsOf(nodes, set + 1, where);
+    for (std::vector<Node>& item : items) {
+        // column = value, the column maybe qualified
+        size_t eq = 0;
+        while (eq < item.size() && !isOpNode(item[eq], "=")) ++eq;
+        if (eq == 0 || eq >= item.size() || !isNameNode(item[eq - 1]) || (eq != 1 && eq != 3)) continue;
+        std::vector<Node> value(item.begin() + static_cast<long>(eq + 1), item.end());
+        cast(value, typeOf(nodeName(item[eq - 1])));
+        item.resize(eq + 1);
+        item.insert(item.end(), value.begin(), value.end());
+    }
+    std::vector<Node> rebuilt(nodes.begin(), nodes.begin() + static_cast<long>(set + 1));
+    joinItems(items, nodes[set], rebuilt);
+    rebuilt.insert(rebuilt.end(), nodes.begin() + static_cast<long>(where), nodes.end());
+    nodes = std::move(rebuilt);
 }
 
 }  // namespace sirol::sim

@@ -23,4 +23,9 @@ std::vector<Token> rewriteTimeCasts(const std::vector<Token>& in);
 // TIMESTAMP_LTZ(p), INTERVAL_YM(p), INTERVAL_DS(p, s). Returns the new end.
 size_t reshapeTimeTypes(std::vector<Token>& t, size_t from, size_t to);
 
+// INSERT INTO t [(columns)] VALUES (...) and UPDATE t SET c = ...: a value
+// written to a TIMESTAMP or INTERVAL column is cast to the column's type, so
+// that every value of the column is stored in one form and compares right.
+void castTimeWrites(std::vector<Node>& level, const Context& context);
+
 }  // namespace sirol::sim

@@ -92,6 +92,13 @@ void resultShifted(sqlite3_context* ctx, const Operand& at, const Operand& by, i
     resultDate(ctx, wallClock(t.day, QTime(0, 0).addSecs(t.seconds)));
 }
 
+long long tenTo(int n)
+{
+    long long v = 1;
+    while (n-- > 0) v *= 10;
+    return v;
+}
+
 const char* const kBadArithmetic = "invalid data type for datetime/interval arithmetic";
 
 }  // namespace
@@ -193,13 +200,8 @@ bool timeToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     return true;
 }
 
-namespace {
 
-QString sessionDateFormat(sqlite3_context* ctx)
-{
-    const auto* format = static_cast<const QString*>(sqlite3_user_data(ctx));
-    return format ? *format : QStringLiteral("DD-MON-RR");
-}
+namespace {
 
 Timestamp now(bool zoned)
 {
@@ -212,8 +214,14 @@ Timestamp now(bool zoned)
 void fnSystimestamp(sqlite3_context* ctx, int, sqlite3_value**) { resultStamp(ctx, now(true)); }
 void fnLocaltimestamp(sqlite3_context* ctx, int, sqlite3_value**) { resultStamp(ctx, now(false)); }
 
+QString sessionDateFormat(sqlite3_context* ctx)
+{
+    const auto* format = static_cast<const QString*>(sqlite3_user_data(ctx));
+    return format ? *format : QStringLiteral("DD-MON-RR");
+}
+
 // A value as a timestamp: timestamps and dates as they are, text read by the model.
-void toTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool zoned)
+void toTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool zoned, int fraction = 9)
 {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const Operand o = operandOf(argv[0]);
@@ -223,12 +231,22 @@ void toTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool zone
     } else {
         if (argc > 1 && isNull(argv[1])) return sqlite3_result_null(ctx);
         const QString format = argc > 1 ? textOf(argv[1]) : QLatin1String(zoned ? kTimestampTzFormat : kTimestampFormat);
-        const auto r = parseTimestamp(textOf(argv[0]), format);
+        auto r = parseTimestamp(textOf(argv[0]), format);
+        if (argc == 1 && std::holds_alternative<int>(r)) {
+            // a text that ends before the model does, as a date in the session's format
+            const auto d = parseDate(textOf(argv[0]).trimmed(), sessionDateFormat(ctx));
+            if (const auto* dt = std::get_if<QDateTime>(&d))
+                r = Timestamp{dt->date(), dt->time().msecsSinceStartOfDay() / 1000, 0, std::nullopt};
+        }
         if (const int* code = std::get_if<int>(&r)) return resultTimeError(ctx, *code);
         t = std::get<Timestamp>(r);
     }
     if (!zoned) t.offset.reset();
     else if (!t.offset) t.offset = sessionOffset();
+    if (fraction < 9) {
+        const long long unit = tenTo(9 - fraction);
+        t = fromWallNanos((wallNanos(t) + unit / 2) / unit * unit, t.offset);  // rounded to the type's fractional seconds
+    }
     resultStamp(ctx, t);
 }
 
@@ -289,17 +307,32 @@ std::optional<QString> isoInterval(const QString& text, bool dayToSecond)
 }
 
 // TO_DSINTERVAL and TO_YMINTERVAL: the SQL form of the interval, or ISO 8601.
-void toInterval(sqlite3_context* ctx, sqlite3_value* v, bool dayToSecond)
+void toInterval(sqlite3_context* ctx, sqlite3_value* v, bool dayToSecond, int leading = 9, int fraction = 9)
 {
     if (isNull(v)) return sqlite3_result_null(ctx);
-    const Operand o = operandOf(v);
-    if (o.kind == (dayToSecond ? Operand::DayToSecond : Operand::YearToMonth)) return sqlite3_result_value(ctx, v);
-    const QString text = textOf(v);
-    if (const auto iso = isoInterval(text, dayToSecond)) return resultText(ctx, *iso);
-    const auto r = dayToSecond ? intervalLiteral(text, QStringLiteral("DAY"), 9, QStringLiteral("SECOND"), 9)
-                               : intervalLiteral(text, QStringLiteral("YEAR"), 9, QStringLiteral("MONTH"), 0);
-    if (const int* code = std::get_if<int>(&r)) return resultTimeError(ctx, *code);
-    resultText(ctx, std::get<QString>(r));
+    Operand o = operandOf(v);
+    if (o.kind != (dayToSecond ? Operand::DayToSecond : Operand::YearToMonth)) {
+        const QString text = textOf(v);
+        auto r = dayToSecond ? intervalLiteral(text, QStringLiteral("DAY"), 9, QStringLiteral("SECOND"), 9)
+                             : intervalLiteral(text, QStringLiteral("YEAR"), 9, QStringLiteral("MONTH"), 0);
+        if (const auto iso = isoInterval(text, dayToSecond)) r = *iso;
+        if (const int* code = std::get_if<int>(&r)) return resultTimeError(ctx, *code);
+        const QByteArray stored = std::get<QString>(r).toLatin1();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stored.constData());
+        const int n = static_cast<int>(stored.size());
+        o.span = readStoredDayToSecond(bytes, n).value_or(0);
+        o.months = readStoredYearToMonth(bytes, n).value_or(0);
+    }
+    // kept to the type's precisions: fractional seconds rounded, a leading field too wide refused
+    if (!dayToSecond) {
+        if ((o.months < 0 ? -o.months : o.months) / 12 >= tenTo(leading)) return resultTimeError(ctx, 1873);
+        return resultYearToMonth(ctx, o.months);
+    }
+    Nanos mag = o.span < 0 ? -o.span : o.span;
+    const long long unit = tenTo(9 - fraction);
+    mag = (mag + unit / 2) / unit * unit;
+    if (mag / kNanosPerDay >= tenTo(leading)) return resultTimeError(ctx, 1873);
+    resultDayToSecond(ctx, o.span < 0 ? -mag : mag);
 }
 
 void fnToDsInterval(sqlite3_context* ctx, int, sqlite3_value** argv) { toInterval(ctx, argv[0], true); }
@@ -311,13 +344,29 @@ void fnCastTime(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const QString type = textOf(argv[1]);
     const Operand o = operandOf(argv[0]);
-    if (type.startsWith(QStringLiteral("INTERVAL"))) {
-        const bool dayToSecond = type.contains(QStringLiteral("SECOND"));
-        if (o.datetime() || (o.interval() && (o.kind == Operand::DayToSecond) != dayToSecond) || isNumeric(argv[0]))
-            return resultError(ctx, 932, "inconsistent datatypes");
-        return toInterval(ctx, argv[0], dayToSecond);
+    const bool dayToSecond = type.contains(QStringLiteral("SECOND"));
+    const bool interval = type.startsWith(QStringLiteral("INTERVAL"));
+    const bool wrong = isNumeric(argv[0]) || (interval ? o.datetime() || (o.interval() && (o.kind == Operand::DayToSecond) != dayToSecond)
+                                                       : o.interval());
+    if (wrong) {
+        static const QRegularExpression precision(QStringLiteral("\\(\\d+\\)"));
+        const QString expected = QString(type).remove(precision);
+        const QString got = isNumeric(argv[0]) ? QStringLiteral("NUMBER")
+                            : o.kind == Operand::Date ? QStringLiteral("DATE")
+                            : o.kind == Operand::Stamp ? QStringLiteral("TIMESTAMP")
+                            : o.kind == Operand::DayToSecond ? QStringLiteral("INTERVAL DAY TO SECOND") : QStringLiteral("INTERVAL YEAR TO MONTH");
+        const QByteArray text = QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(expected, got).toUtf8();
+        return resultError(ctx, 932, text.constData());
     }
-    if (o.interval()) return resultError(ctx, 932, "inconsistent datatypes");
+    // the precisions written: TIMESTAMP(p), INTERVAL DAY(p) TO SECOND(s), INTERVAL YEAR(p) TO MONTH
+    static const QRegularExpression numbers(QStringLiteral("\\((\\d+)"));
+    std::vector<int> given;
+    for (auto it = numbers.globalMatch(type); it.hasNext();) given.push_back(it.next().captured(1).toInt());
+    if (interval) {
+        const int leading = given.empty() || type.startsWith(QStringLiteral("INTERVAL DAY TO")) || type.startsWith(QStringLiteral("INTERVAL YEAR TO")) ? 2 : given[0];
+        const int fraction = dayToSecond ? (type.contains(QStringLiteral("SECOND(")) ? given.back() : 6) : 0;
+        return toInterval(ctx, argv[0], dayToSecond, leading, fraction);
+    }
     if (type == u"DATE") {
         if (o.datetime()) return resultDate(ctx, wallClock(o.stamp.day, QTime(0, 0).addSecs(o.stamp.seconds)));
         const auto r = parseDate(textOf(argv[0]).trimmed(), sessionDateFormat(ctx));
@@ -326,7 +375,7 @@ void fnCastTime(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     const bool zoned = type.contains(QStringLiteral("WITH TIME ZONE"));
     sqlite3_value* args[] = {argv[0]};
-    toTimestamp(ctx, 1, args, zoned);
+    toTimestamp(ctx, 1, args, zoned, given.empty() ? 6 : given[0]);
 }
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
@@ -344,8 +393,8 @@ void registerTimeFunctions(sqlite3* db, const QString* dateFormat)
     add(db, "ORA_SYSTIMESTAMP", 0, fnSystimestamp, false);
     add(db, "ORA_LOCALTIMESTAMP", 0, fnLocaltimestamp, false);
     for (int n = 1; n <= 3; ++n) {
-        add(db, "TO_TIMESTAMP", n, fnToTimestamp, false);
-        add(db, "TO_TIMESTAMP_TZ", n, fnToTimestampTz, false);
+        add(db, "TO_TIMESTAMP", n, fnToTimestamp, false, dateFormat);
+        add(db, "TO_TIMESTAMP_TZ", n, fnToTimestampTz, false, dateFormat);
     }
     add(db, "NUMTODSINTERVAL", 2, fnNumToDsInterval);
     add(db, "NUMTOYMINTERVAL", 2, fnNumToYmInterval);

@@ -7,6 +7,7 @@
 #include "common/db/error.h"
 #include "sim/aggregate_forms.h"
 #include "sim/conversions.h"
+#include "sim/dialect_time.h"
 #include "sim/grouping_sets.h"
 #include "sim/hierarchy.h"
 #include "sim/nodes.h"
@@ -480,6 +481,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
     fetchFirst(nodes);
     anyAll(nodes);
     singleRowSubqueries(nodes);
+    castTimeWrites(nodes, context);
     convertLiterals(nodes, context);
     exactNumbers(nodes);
     const size_t select = findWord(nodes, "SELECT");

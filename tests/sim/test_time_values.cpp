@@ -108,6 +108,9 @@ TEST_F(SimTimeValues, ConversionsAndExtract)
         {"cast(date '2024-01-02' as timestamp)", "02-JAN-24 12.00.00.000000 AM"},
         {"to_char(cast(timestamp '2024-01-02 03:04:05.9' as date), 'YYYY-MM-DD HH24:MI:SS')", "2024-01-02 03:04:05"},
         {"cast('1 02:00:00' as interval day to second)", "+000000001 02:00:00.000000"},
+        {"cast(timestamp '2024-01-02 03:04:05.123456' as timestamp(2))", "02-JAN-24 03.04.05.120000 AM"},
+        {"cast('100 00:00:00' as interval day to second)", "ORA-01873: the leading precision of the interval is too small"},
+        {"cast(1 as timestamp)", "ORA-00932: inconsistent datatypes: expected TIMESTAMP got NUMBER"},
         {"numtodsinterval(36, 'HOUR')", "+000000001 12:00:00.000000"},
         {"numtodsinterval(1.5, 'minute')", "+000000000 00:01:30.000000"},
         {"numtoyminterval(18, 'MONTH')", "+000000001-06"},
@@ -140,6 +143,45 @@ TEST_F(SimTimeValues, HeadingsAreTheExpressionsAsWritten)
     QStringList names;
     for (int i = 0; i < r.cursor->columnCount(); ++i) names << r.cursor->columnName(i);
     EXPECT_EQ(names, QStringList({"SYSTIMESTAMP", "SYSDATE-INTERVAL'1'DAY", "CAST(SYSDATEASTIMESTAMP)", "LOCALTIMESTAMP(3)"}));
+}
+
+TEST_F(SimTimeValues, ColumnsKeepTheirTypes)
+{
+    const auto s = logon();
+    run(*s, "create table events (id number primary key, at timestamp(3), seen timestamp with time zone, "
+            "local_at timestamp with local time zone, took interval day(3) to second(2), span interval year to month, "
+            "logged timestamp default systimestamp, on_day date default systimestamp)");
+    EXPECT_EQ(rows(*s, "select column_name || ' ' || data_type || ' ' || data_precision || ' ' || data_scale from user_tab_columns "
+                       "where table_name = 'EVENTS' and column_id > 1 order by column_id"),
+              QStringList({"AT TIMESTAMP(3)  3", "SEEN TIMESTAMP(6) WITH TIME ZONE  6", "LOCAL_AT TIMESTAMP(6) WITH LOCAL TIME ZONE  6",
+                           "TOOK INTERVAL DAY(3) TO SECOND(2) 3 2", "SPAN INTERVAL YEAR(2) TO MONTH 2 0", "LOGGED TIMESTAMP(6)  6",
+                           "ON_DAY DATE  "}));
+    run(*s, "insert into events (id, at, seen, local_at, took, span) values (1, timestamp '2024-01-02 03:04:05.123456', "
+            "timestamp '2024-01-02 03:04:05 -08:00', sysdate, interval '1 02:03:04.5' day to second, interval '1-6' year to month)");
+    run(*s, "insert into events (id, at, took, span) values (2, '02-JAN-24 03.04.06.5 AM', '0 00:00:01', '2-0')");
+    run(*s, "insert into events (id, at) values (3, sysdate)");
+    run(*s, "update events set at = at + interval '1' day where id = 3");
+    EXPECT_EQ(rows(*s, "select id, at, seen, local_at, took, span from events order by at desc"),
+              QStringList({"3|03-JAN-24 03.04.05.000 PM|<null>|<null>|<null>|<null>",
+                           "2|02-JAN-24 03.04.06.500 AM|<null>|<null>|+000 00:00:01.00|+02-00",
+                           "1|02-JAN-24 03.04.05.123 AM|02-JAN-24 03.04.05.000000 AM -08:00|02-JAN-24 03.04.05.000000 PM|+001 02:03:04.50|+01-06"}));
+    const Case cases[] = {
+        {"count(*) from events where at > timestamp '2024-01-02 03:04:05.2'", "2"},
+        {"id from events where at = timestamp '2024-01-03 15:04:05'", "3"},
+        {"count(*) from events where at < systimestamp - interval '1' hour", "2"},
+        {"count(*) from events where at > '02-JAN-24'", "3"},
+        {"took + interval '1' second from events where id = 2", "+000000000 00:00:02.000000"},
+        {"max(at) - min(at) from events", "+000000001 11:59:59.877000"},
+        {"to_char(logged, 'YYYY-MM-DD HH24:MI:SS.FF3') || ' ' || to_char(on_day, 'YYYY-MM-DD HH24:MI:SS') from events where id = 1",
+         "2024-01-02 15:04:05.123 2024-01-02 15:04:05"},
+        {"count(*) from events where logged = localtimestamp", "3"},
+        {"extract(second from at) from events where id = 2", "6.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcomeOf(*s, QStringLiteral("select %1").arg(QLatin1String(c.expression))), QString::fromUtf8(c.expected)) << c.expression;
+    EXPECT_EQ(outcomeOf(*s, "insert into events (id, at) values (4, 5)"), "ORA-00932: inconsistent datatypes: expected TIMESTAMP got NUMBER");
+    EXPECT_EQ(outcomeOf(*s, "insert into events (id, took) values (4, interval '1' year)"),
+              "ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH");
 }
 
 }  // namespace
