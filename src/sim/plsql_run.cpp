@@ -1,8 +1,11 @@
 // Running an anonymous PL/SQL block in a demo session: its statements and
 // calls in order, as one server call.
+#include <QSet>
+
 #include <sqlite3.h>
 
 #include "common/db/error.h"
+#include "sim/dialect.h"
 #include "sim/plsql.h"
 #include "sim/plsql_stored.h"
 #include "sim/savepoint.h"
@@ -16,9 +19,59 @@ using db::DbError;
 using db::ExecResult;
 using db::Value;
 
+namespace {
+
+// Whether a block without host binds uses what the tools' simple blocks do
+// not: control flow, assignments, SELECT ... INTO, named exceptions, cursors,
+// %TYPE. Such a block is read by the stored units' reader.
+bool beyondToolBlocks(const QString& sql)
+{
+    static const QSet<QString> words = {"IF", "LOOP", "WHILE", "FOR", "CASE", "RAISE", "RAISE_APPLICATION_ERROR", "EXIT", "RETURN",
+                                        "CURSOR", "INTO", "USING", "GOTO", "OPEN", "FETCH", "CLOSE", "CONSTANT", "DBMS_OUTPUT"};
+    const std::vector<Token> t = tokenize(sql);
+    bool body = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokenKind::Bind || t[i].kind == TokenKind::Param) return false;
+        if (t[i].kind == TokenKind::Op && t[i].text == u"%") return true;
+        if (t[i].kind != TokenKind::Word && !(body && t[i].kind == TokenKind::Op && t[i].text == u":=")) continue;
+        if (t[i].kind == TokenKind::Op) return true;  // an assignment
+        if (t[i].text == u"BEGIN") {
+            if (body) return true;  // a nested block
+            body = true;
+        }
+        if (words.contains(t[i].text)) return true;
+        if (t[i].text == u"EXCEPTION") {
+            if (!body) return true;  // a named exception declared
+            // a handler other than WHEN OTHERS
+            if (i + 2 < t.size() && !(t[i + 2].kind == TokenKind::Word && t[i + 2].text == u"OTHERS")) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
 {
-    const Block block = parseBlock(sql);
+    Block block;
+    try {
+        block = parseBlock(sql);
+    } catch (const DbError&) {
+        // a block beyond the simple kind tools send, without host binds, runs
+        // as the stored units do; when that reader fails too, the first error stands
+        const auto anonymous = beyondToolBlocks(sql) ? readAnonymousBlock(sql) : nullptr;
+        if (!anonymous) throw;
+        CallScope scope(*this);
+        try {
+            scope.open();
+            runAnonymousBlock(connection(), *this, *anonymous);
+            scope.finish();
+        } catch (...) {
+            scope.undo();
+            throw;
+        }
+        return {};
+    }
     // Resolved before anything runs, as the block is compiled first.
     std::vector<ProcedureHandler> handlers(block.statements.size());
     for (size_t k = 0; k < block.statements.size(); ++k) {

@@ -191,6 +191,66 @@ ProcedureHandler storedProcedure(Connection& c, const QString& name)
     };
 }
 
+struct AnonymousBlock {
+    std::shared_ptr<const ProgramUnit> unit;
+};
+
+namespace {
+
+// The block runs as a procedure of this name, its header on a line of its
+// own: the block's line n is the unit's line n + 1.
+const char* const kAnonymousName = "ANONYMOUS_BLOCK$";
+
+// Line numbers of the unit's messages as the block's.
+db::DbError asBlockError(const db::DbError& e)
+{
+    static const QRegularExpression compiled(QStringLiteral(R"(ORA-06550: line (\d+), column)"));
+    static const QRegularExpression raisedAt(QStringLiteral(R"(ORA-06512: at "[^"]*\.ANONYMOUS_BLOCK\$", line (\d+))"));
+    QString text = e.description();
+    for (const QRegularExpression* re : {&compiled, &raisedAt}) {
+        QString out;
+        qsizetype from = 0;
+        for (auto it = re->globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int line = std::max(1, m.captured(1).toInt() - 1);
+            out += text.mid(from, m.capturedStart() - from);
+            out += re == &compiled ? QStringLiteral("ORA-06550: line %1, column").arg(line) : QStringLiteral("ORA-06512: at line %1").arg(line);
+            from = m.capturedEnd();
+        }
+        text = out + text.mid(from);
+    }
+    return db::DbError(text, e.oraCode());
+}
+
+}  // namespace
+
+std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql)
+{
+    QString body = sql;
+    // DECLARE opens the declarations, as IS does a procedure's
+    static const QRegularExpression declare(QStringLiteral(R"(^(\s*(?:--[^\n]*\n\s*|/\*.*?\*/\s*)*)DECLARE\b)"),
+                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = declare.match(body); m.hasMatch()) body.replace(m.capturedStart(0) + m.capturedLength(1), 7, QStringLiteral("       "));
+    try {
+        auto block = std::make_shared<AnonymousBlock>();
+        block->unit = parseUnit(QStringLiteral("CREATE PROCEDURE %1 AS\n").arg(QLatin1String(kAnonymousName)) + body);
+        return block;
+    } catch (const db::DbError&) {
+        return nullptr;
+    }
+}
+
+void runAnonymousBlock(Connection& c, ProcedureContext& session, const AnonymousBlock& block)
+{
+    SessionRunner runner(c, session);
+    std::vector<BoundParam> none;
+    try {
+        runUnit(*block.unit, c.user, none, runner);
+    } catch (const DbError& e) {
+        throw asBlockError(e);
+    }
+}
+
 void registerStoredFunction(Connection& c, const QString& owner, const QString& name)
 {
     const QByteArray n = name.toUtf8();

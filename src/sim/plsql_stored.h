@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "sim/procedures.h"
@@ -22,6 +24,14 @@ void registerStoredFunction(Connection& c, const QString& owner, const QString& 
 // Throws Oracle's compilation error (ORA-24344) for a PROCEDURE or FUNCTION the instance could not run, so that
 // it is never stored.
 void checkStoredUnit(const QString& type, const QString& source);
+
+// An anonymous block read by the stored units' reader (variables of any
+// kind, IF, loops, SELECT ... INTO, exception handlers, nested blocks);
+// nothing when that reader cannot read it either.
+struct AnonymousBlock;
+std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql);
+// Runs it in the session; errors name its lines as Oracle names a block's.
+void runAnonymousBlock(Connection& c, ProcedureContext& session, const AnonymousBlock& block);
 db::DbError compilationFailed(const db::DbError& e);
 
 }  // namespace sirol::sim

@@ -355,7 +355,22 @@ private:
             ++i_;
             expectWord("IMMEDIATE");
             s.kind = K::Dynamic;
-            s.text = textUntil({});
+            s.text = textUntil({"INTO", "USING"});
+            // [INTO variable, ...] [USING [IN] expression, ...]
+            if (word("INTO")) {
+                do {
+                    ++i_;
+                    s.into << identifier().toUpper();
+                } while (is(TokenKind::Comma));
+            }
+            if (word("USING")) {
+                do {
+                    ++i_;
+                    if (word("IN")) ++i_;
+                    if (word("OUT")) restriction(QStringLiteral("USING OUT"));
+                    s.args << textUntil({}, true);
+                } while (is(TokenKind::Comma));
+            }
         } else if (word("RAISE")) {
             s.kind = K::Raise;
             ++i_;
@@ -611,8 +626,27 @@ private:
             return Flow::Next;
         }
         case K::Dynamic: {
-            std::vector<BoundParam> none;
-            runner_.run(eval(s.text, s.line).toString(), none);
+            std::vector<BoundParam> binds;
+            for (const QString& a : s.args) {
+                BoundParam p;
+                p.value = eval(a, s.line);
+                p.type = p.value.kind() == Value::Kind::Number ? ParamType::Number
+                         : p.value.kind() == Value::Kind::Date ? ParamType::Date : ParamType::String;
+                p.direction = db::ParamDirection::Input;
+                binds.push_back(p);
+            }
+            std::vector<std::vector<Value>> rows;
+            try {
+                rows = runner_.run(eval(s.text, s.line).toString(), binds);
+            } catch (const DbError&) {
+                line_ = s.line;
+                throw;
+            }
+            if (s.into.isEmpty()) return Flow::Next;
+            if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
+            if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
+            for (qsizetype k = 0; k < s.into.size(); ++k)
+                assign(s.into[k], k < static_cast<qsizetype>(rows.front().size()) ? rows.front()[static_cast<size_t>(k)] : Value(), s.line);
             return Flow::Next;
         }
         case K::Call: {

@@ -249,22 +249,53 @@ TEST_F(SimBlock, WhatItCannotReadIsAnError)
          "ORA-06550: line 1, column 16:\nPLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following:\n\n   ;"},
         {"begin end;",
          "ORA-06550: line 1, column 7:\nPLS-00103: Encountered the symbol \"END\" when expecting one of the following:\n\n   " + statementStart},
-        {"begin\n  if 1 = 1 then null; end if;\nend;",
-         "ORA-06550: line 2, column 3:\nPLS-00103: Encountered the symbol \"IF\" when expecting one of the following:\n\n   " + statementStart},
-        {"begin execute immediate 'select 1 from dual' into n; end;",
-         "ORA-06550: line 1, column 46:\nPLS-00103: Encountered the symbol \"INTO\" when expecting one of the following:\n\n   ;"},
         {"begin test_block.echo(1 2); end;",
          "ORA-06550: line 1, column 25:\nPLS-00103: Encountered the symbol \"2\" when expecting one of the following:\n\n   , )"},
-        {"begin null; exception when no_data_found then null; end;",
-         "ORA-06550: line 1, column 28:\nPLS-00103: Encountered the symbol \"NO_DATA_FOUND\" when expecting one of the following:\n\n   others"},
         {"begin null; end; select",
          "ORA-06550: line 1, column 18:\nPLS-00103: Encountered the symbol \"SELECT\" when expecting one of the following:\n\n   end-of-file"},
         {"begin\n  select count(*) from emp;\nend;", "ORA-06550: line 2, column 3:\nPLS-00428: an INTO clause is expected in this SELECT statement"},
-        {"declare\n  n number;\nbegin\n  select count(*) into n from emp;\nend;",
-         "ORA-06550: line 4, column 3:\nPLS-00999: implementation restriction (may be temporary) SELECT INTO"},
         {"begin test_block.echo(?); end;", "ORA-01008: not all variables bound"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(*a, QString::fromLatin1(c.sql)), c.error) << c.sql;
+}
+
+// Blocks as developers write them: control flow, SELECT ... INTO, named
+// exceptions and handlers, dynamic SQL with binds; each step's outcome, then
+// what the blocks left behind.
+TEST_F(SimBlock, BlocksWithControlFlowRunAsOracleRunsThem)
+{
+    struct Step {
+        const char* sql;
+        const char* outcome;
+    };
+    const Step steps[] = {
+        {"begin\n  if 1 = 1 then null; end if;\nend;", "no error"},
+        {"begin null; exception when no_data_found then null; end;", "no error"},
+        {"declare\n  n number;\nbegin\n  select count(*) into n from emp;\n  if n <> 14 then raise_application_error(-20001, 'got ' || n); end if;\nend;",
+         "no error"},
+        {"begin\n  for i in 1 .. 3 loop\n    insert into dept values (50 + i, 'D' || i, 'X');\n  end loop;\nend;", "no error"},
+        {"declare\n  i pls_integer := 0;\nbegin\n  while i < 2 loop i := i + 1; end loop;\n  loop\n    i := i - 1;\n    exit when i = 0;\n  end loop;\n"
+         "  update dept set loc = 'LOOPED' where deptno = 51 + i;\nend;",
+         "no error"},
+        {"declare\n  v dept.dname%type;\nbegin\n  select dname into v from dept where deptno = -1;\nexception\n  when no_data_found then\n"
+         "    insert into dept values (60, 'NONE', 'HANDLED');\nend;",
+         "no error"},
+        {"declare\n  v dept.dname%type;\nbegin\n  select dname into v from dept where deptno = -1;\nend;",
+         "ORA-01403: no data found\nORA-06512: at line 4"},
+        {"declare\n  v varchar2(10);\nbegin\n  select dname into v from dept;\nend;",
+         "ORA-01422: exact fetch returns more than requested number of rows\nORA-06512: at line 4"},
+        {"declare\n  stop exception;\nbegin\n  raise stop;\nend;", "ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at line 4"},
+        {"declare\n  n number;\nbegin\n  n := 1 / 0;\nexception\n  when zero_divide then\n    insert into dept values (61, 'ZERO', 'HANDLED');\nend;",
+         "no error"},
+        {"declare\n  n number;\nbegin\n  insert into dept values (62, 'GONE', 'X');\n  n := 1 / 0;\nend;",
+         "ORA-01476: divisor is equal to zero\nORA-06512: at line 5"},
+        {"declare\n  n number;\nbegin\n  execute immediate 'select count(*) from dept where loc = :1' into n using 'HANDLED';\n"
+         "  execute immediate 'insert into dept values (:1, :2, :3)' using 63, 'DYN', 'N' || n;\nend;",
+         "no error"},
+    };
+    for (const Step& st : steps) EXPECT_EQ(errorOf(*a, QString::fromLatin1(st.sql)), QString::fromLatin1(st.outcome)) << st.sql;
+    EXPECT_EQ(outcomeOf(*b, QStringLiteral("select deptno || ' ' || dname || ' ' || loc from dept where deptno > 40 order by deptno")),
+              QStringLiteral("51 D1 LOOPED; 52 D2 X; 53 D3 X; 60 NONE HANDLED; 61 ZERO HANDLED; 63 DYN N2"));
 }
 
 }  // namespace
