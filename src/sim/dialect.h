@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QMap>
@@ -80,6 +81,8 @@ struct Context {
     // The name of a table or view of a schema as it is stored; empty when none or not a schema's own.
     std::function<QString(const QString& owner, const QString& table)> tableName;
     QString dateFormat = QStringLiteral("DD-MON-RR");  // the session's NLS_DATE_FORMAT
+    // The names of the columns an SQLite query returns; none when it does not prepare.
+    std::function<std::optional<QStringList>(const QString& sqliteQuery)> queryColumns;
 };
 
 struct Translation {

@@ -8,6 +8,7 @@
 #include "common/db/error.h"
 #include "sim/dialect_time.h"
 #include "sim/dictionary.h"
+#include "sim/dml_aliases.h"
 
 namespace sirol::sim {
 
@@ -101,6 +102,7 @@ void reshapeColumnTypes(std::vector<Token>& t, size_t from, size_t to)
 std::vector<std::vector<Token>> reshape(std::vector<Token>& t)
 {
     std::vector<std::vector<Token>> more;
+    dmlAliases(t);
     auto word = [&](size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); };
     if (word(0, "TRUNCATE") && word(1, "TABLE")) {
         t[0] = synthetic(TokenKind::Word, QStringLiteral("DELETE"), t[0]);

@@ -12,6 +12,7 @@
 #include "sim/hierarchy.h"
 #include "sim/nodes.h"
 #include "sim/outer_join.h"
+#include "sim/pivot.h"
 #include "sim/query_checks.h"
 
 namespace sirol::sim {
@@ -474,6 +475,7 @@ void blockForms(std::vector<Node>& block, const Context& context)
 std::vector<Node> queryForms(const std::vector<Node>& level, const Context& context)
 {
     std::vector<Node> nodes = level;
+    pivotClauses(nodes, context);
     renameMinus(nodes);
     calls(nodes);
     forUpdate(nodes);

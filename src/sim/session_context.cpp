@@ -1,4 +1,6 @@
 // The dialect layer's view of a session: its columns by table, its date format.
+#include <sqlite3.h>
+
 #include "sim/catalog.h"
 #include "sim/session.h"
 
@@ -35,6 +37,19 @@ Context Connection::context()
             for (const QString& name : s->objects) names.byUpper.insert(name.toUpper(), name);
         }
         return names.byUpper.value(table.toUpper());
+    };
+    ctx.queryColumns = [this](const QString& sqliteQuery) {
+        std::optional<QStringList> out;
+        const Unguarded unguarded(*this);  // only prepared, never run: the statement itself is checked
+        const QByteArray text = sqliteQuery.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK && st) {
+            QStringList names;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+            out = names;
+        }
+        sqlite3_finalize(st);
+        return out;
     };
     return ctx;
 }

@@ -204,5 +204,21 @@ TEST_F(SimStatementForms, MultitableInsertIsOneStatement)
     check(*s, {{"select count(*) from dept where dname = 'BOUND'", "2"}});
 }
 
+TEST_F(SimStatementForms, UpdateAndDeleteTakeATableAlias)
+{
+    const auto s = logon();
+    check(*s, {
+        {"update emp e set e.sal = e.sal + 1 where e.empno = 7369", "1 row(s)"},
+        {"update scott.emp e set sal = sal * 2, e.comm = 5 where e.deptno = 10", "3 row(s)"},
+        {"update emp e set (e.sal, e.comm) = (select e.sal + 1, d.deptno from dept d where d.deptno = 40) where e.empno = 7499", "1 row(s)"},
+        {"update emp set emp.job = 'CLERK II' where empno = 7369", "1 row(s)"},
+        {"select sal, comm, job from emp where empno in (7369, 7499, 7839) order by empno",
+         "801|<null>|CLERK II; 1601|40|SALESMAN; 10000|5|PRESIDENT"},
+        {"delete from emp e where e.empno = 7934", "1 row(s)"},
+        {"delete emp e where e.deptno = 40", "0 row(s)"},
+        {"update emp e set e.nosuch = 1", "ORA-00904: \"NOSUCH\": invalid identifier"},
+    });
+}
+
 }  // namespace
 }  // namespace sirol::test

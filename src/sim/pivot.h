@@ -1,0 +1,15 @@
+#pragma once
+
+#include <vector>
+
+#include "sim/dialect.h"
+
+// PIVOT and UNPIVOT in a FROM clause, rewritten on one nested level as the
+// grouped and the cross-joined subqueries SQLite runs.
+namespace sirol::sim {
+
+// Replaces each "source PIVOT (...)" and "source UNPIVOT [INCLUDE | EXCLUDE
+// NULLS] (...)" of the level. Throws DbError for a clause Oracle refuses.
+void pivotClauses(std::vector<Node>& nodes, const Context& context);
+
+}  // namespace sirol::sim
