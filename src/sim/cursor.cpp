@@ -76,6 +76,7 @@ public:
             timeColumn_.push_back(timeColumnType(declared));
             expression_.push_back(declared == nullptr);
             names_.push_back(QString::fromUtf8(sqlite3_column_name(st_, i)));
+            types_.push_back(declared ? QString::fromUtf8(declared) : QString());
         }
         if (done_) sqlite3_reset(st_);
     }
@@ -90,6 +91,11 @@ public:
     QString columnName(int index) const override
     {
         return index >= 0 && index < columnCount() ? names_[static_cast<size_t>(index)] : QString();
+    }
+
+    QString columnType(int index) const override
+    {
+        return index >= 0 && index < columnCount() ? types_[static_cast<size_t>(index)] : QString();
     }
 
     bool fetch() override
@@ -158,7 +164,7 @@ private:
     bool onRow_ = false;
     std::vector<bool> dateColumn_, numberColumn_, textColumn_, expression_;
     std::vector<TimeType> timeColumn_;
-    std::vector<QString> names_;
+    std::vector<QString> names_, types_;
 };
 
 }  // namespace

@@ -63,6 +63,28 @@ TEST_F(OracleQuery, ValuesComeAsTextNumbersDatesAndNulls)
     EXPECT_TRUE(r.cursor->value(0).isNull());
 }
 
+TEST_F(OracleQuery, CharValuesComePaddedAndNumbersWithEveryDigit)
+{
+    const auto s = logon();
+    run(*s, QStringLiteral("create table kept (c char(4), n nchar(3), v varchar2(4), big number(38), frac number)"));
+    std::vector<db::BoundParam> params(5);
+    const char* texts[] = {"ab", "x", "ab", "-12345678901234567890123456789", "0.1234567890123456789"};
+    for (int i = 0; i < 5; ++i) params[static_cast<size_t>(i)].value = Value::text(QLatin1String(texts[i]));
+    run(*s, QStringLiteral("insert into kept values (:1, :2, :3, :4, :5)"), params);
+    db::ExecResult r = run(*s, QStringLiteral("select c, n, v, big, frac, length(c) from kept "
+                                              "where c = 'ab' and big = -12345678901234567890123456789"));
+    ASSERT_TRUE(r.cursor);
+    ASSERT_TRUE(r.cursor->fetch());
+    EXPECT_EQ(r.cursor->value(0), Value::text(QStringLiteral("ab  ")));
+    EXPECT_EQ(r.cursor->value(1), Value::text(QStringLiteral("x  ")));
+    EXPECT_EQ(r.cursor->value(2), Value::text(QStringLiteral("ab")));
+    EXPECT_EQ(r.cursor->value(3).kind(), Value::Kind::Number);
+    EXPECT_EQ(r.cursor->value(3).exact(), QStringLiteral("-12345678901234567890123456789"));
+    EXPECT_EQ(r.cursor->value(4).exact(), QStringLiteral("0.1234567890123456789"));
+    EXPECT_EQ(r.cursor->value(5).exact(), QStringLiteral("4"));
+    EXPECT_FALSE(r.cursor->fetch());
+}
+
 TEST_F(OracleQuery, LargeResultsComeInBatches)
 {
     const auto s = logon();

@@ -37,6 +37,9 @@ public:
     virtual ~DriverCursor() = default;
     virtual int columnCount() const = 0;
     virtual QString columnName(int index) const = 0;
+    // The column's type as its table declares it (CHAR(5), NUMBER(38)),
+    // or empty for an expression or where the driver does not know it.
+    virtual QString columnType(int) const { return {}; }
     virtual bool fetch() = 0;
     virtual Value value(int index) const = 0;
 };

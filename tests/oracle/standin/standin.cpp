@@ -598,11 +598,21 @@ Cell writeCell(const OCIDefine& d, std::size_t r, const db::Value& v, const Colu
     }
 }
 
+// The length a declared CHAR(n) or NCHAR(n) type gives, or 0.
+int fixedLength(const QString& declared, bool& national)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(N?)CHAR\\s*\\(\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = form.match(declared);
+    national = m.hasMatch() && !m.captured(1).isEmpty();
+    return m.hasMatch() ? m.captured(2).toInt() : 0;
+}
+
 // Describes a result the way a server would: a column holding only
-// numbers is a NUMBER, only dates a DATE, text up to 4000 bytes a
-// VARCHAR2 of the longest value, longer text a CLOB.
-std::vector<Column> describe(const std::vector<QString>& names, const std::vector<std::vector<db::Value>>& rows,
-                             const Nls& nls)
+// numbers is a NUMBER, only dates a DATE, a declared CHAR or NCHAR its
+// fixed length, other text up to 4000 bytes a VARCHAR2 of the longest
+// value, longer text a CLOB.
+std::vector<Column> describe(const std::vector<QString>& names, const std::vector<QString>& types,
+                             const std::vector<std::vector<db::Value>>& rows, const Nls& nls)
 {
     std::vector<Column> cols(names.size());
     for (std::size_t c = 0; c < names.size(); ++c) {
@@ -623,6 +633,12 @@ std::vector<Column> describe(const std::vector<QString>& names, const std::vecto
         } else if (dates && !numbers && !texts) {
             col.type = oci::SQLT_DAT;
             col.size = 7;
+        } else if (bool national = false; !numbers && !dates && fixedLength(types[c], national) > 0) {
+            // AL16UTF16 takes two bytes a character
+            const int length = fixedLength(types[c], national);
+            col.type = oci::SQLT_AFC;
+            col.size = static_cast<ub2>(std::max<qsizetype>(national ? 2 * length : length, longest));
+            if (national) col.csform = 2;
         } else if (longest > 4000) {
             col.type = oci::SQLT_CLOB;
             col.size = 4000;
@@ -808,14 +824,17 @@ sword run(OCISvcCtx* svc, OCIStmt* st, OCIError* err, ub4 iters, ub4 mode)
         // Committing ends the locks, and with them the rows not yet sent.
         st->lockLost = locking && autocommit;
         if (result.cursor) {
-            std::vector<QString> names;
-            for (int i = 0; i < result.cursor->columnCount(); ++i) names.push_back(result.cursor->columnName(i).toUpper());
+            std::vector<QString> names, types;
+            for (int i = 0; i < result.cursor->columnCount(); ++i) {
+                names.push_back(result.cursor->columnName(i).toUpper());
+                types.push_back(result.cursor->columnType(i));
+            }
             while (result.cursor->fetch()) {
                 std::vector<db::Value> row;
                 for (int i = 0; i < result.cursor->columnCount(); ++i) row.push_back(result.cursor->value(i));
                 st->rows.push_back(std::move(row));
             }
-            st->columns = describe(names, st->rows, ses.nls);
+            st->columns = describe(names, types, st->rows, ses.nls);
             st->hasResult = true;
         } else if (result.rowsAffected > 0) {
             st->rowCount = static_cast<ub4>(result.rowsAffected);
