@@ -44,6 +44,12 @@ TEST_F(SimColumnTypes, CharValuesArePaddedToTheirLengthWhereverTheyAreStored)
         {"select '[' || c || ']' from codes where id = 1", "[xyz  ]"},
         {"insert into codes (id, c) select 4, substr(v, 1, 1) from codes where id = 1", "no error"},
         {"select '[' || c || ']' from codes where id = 4", "[a    ]"},
+        {"merge into codes t using (select 1 id, 'm' c from dual union all select 9, 'n' from dual) s on (t.id = s.id) "
+         "when matched then update set t.c = s.c when not matched then insert (id, c) values (s.id, s.c)",
+         "no error"},
+        {"select id, '[' || c || ']' from codes where id in (1, 9) order by id", "1|[m    ]; 9|[n    ]"},
+        {"update codes set c = 'xyz' where id = 1", "no error"},
+        {"delete from codes where id = 9", "no error"},
         // trailing blanks beyond the length still overflow it
         {"insert into codes (id, c) values (5, 'abcdef')",
          "ORA-12899: value too large for column \"SCOTT\".\"CODES\".\"C\" (actual: 6, maximum: 5)"},
@@ -135,6 +141,11 @@ TEST_F(SimColumnTypes, NumbersKeepEveryDigitUpToThirtyEight)
         {"select id * 2, id / 4 from nums where id = 2", "4|0.5"},
         {"select sum(id), max(id), count(distinct big) from nums", "6|3|2"},
         {"select round(big / 1e20) from nums where id = 1", "123456789"},
+        {"merge into nums t using (select 7 id, -12345678901234567890123456787 big from dual) s on (t.id = s.id) "
+         "when not matched then insert (id, big) values (s.id, s.big)",
+         "no error"},
+        {"select big from nums where id = 7", "-12345678901234567890123456787"},
+        {"delete from nums where id = 7", "no error"},
         // the column's limits
         {"insert into nums (id, big) values (4, 123456789012345678901234567890123456789)",
          "ORA-01438: value larger than specified precision allowed for this column"},
