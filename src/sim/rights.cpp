@@ -166,7 +166,9 @@ void refreshRights(Connection& c)
 {
     const long long v = dataVersion(c);
     if (v == c.rights.version) return;
-    c.rights.version = v;
+    // Inside a transaction the dictionary reads at the snapshot the
+    // transaction began with, which may miss the change: read again after it.
+    if (sqlite3_get_autocommit(c.db)) c.rights.version = v;
     readObjects(c);
 }
 

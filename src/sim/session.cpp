@@ -298,7 +298,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     // and stepped.
     const bool reusable = options.prepared && options.type == db::CommandType::Text;
     if (reusable)
-        if (StatementCache::Entry* kept = c.statements->take(sql, c.dateFormat)) {
+        if (StatementCache::Entry* kept = c.statements->take(sql, c.dateFormat, snapshot())) {
             const std::shared_ptr<const Translation> tr = kept->tr;
             if (tr->kind != StatementKind::Dml) return runTranslated(*tr, params, options.timeoutSeconds, kept);
             // As below, though the others go before it runs: it stays kept.
@@ -402,6 +402,14 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     }
     plain("RELEASE oracle_ddl");
     return {};
+}
+
+std::optional<unsigned long> SimSession::snapshot() const
+{
+    // Inside a transaction each database is read at one snapshot from its
+    // first read on, as WAL keeps it.
+    if (!inTransaction_ || !conn_ || sqlite3_get_autocommit(conn_->db)) return std::nullopt;
+    return transactions_;
 }
 
 ExecResult SimSession::counted(ExecResult result)

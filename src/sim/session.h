@@ -114,6 +114,8 @@ private:
     // given; else a new one, kept by the session under keepAs when given.
     db::ExecResult runTranslated(const Translation& tr, std::vector<db::BoundParam>& params, int timeoutSeconds,
                                  const StatementCache::Entry* kept = nullptr, const QString* keepAs = nullptr);
+    // The open transaction begun by begin(), while SQLite keeps it open.
+    std::optional<unsigned long> snapshot() const;
     // A DML statement's result, its rows counted in the session's figures.
     db::ExecResult counted(db::ExecResult result);
     // Prepares a translated user statement under the authorizer.

@@ -54,13 +54,17 @@ QByteArray StatementCache::stamp()
     return out;
 }
 
-StatementCache::Entry* StatementCache::take(const QString& sql, const QString& dateFormat)
+StatementCache::Entry* StatementCache::take(const QString& sql, const QString& dateFormat, std::optional<unsigned long> transaction)
 {
-    const QByteArray now = stamp();
-    if (now.isEmpty() || now != stamp_) {
-        clear();
-        stamp_ = now;
-        return nullptr;
+    if (!transaction || transaction != stampTransaction_ || stamp_.isEmpty()) {
+        const QByteArray now = stamp();
+        if (now.isEmpty() || now != stamp_) {
+            clear();
+            stamp_ = now;
+            stampTransaction_ = transaction;
+            return nullptr;
+        }
+        stampTransaction_ = transaction;
     }
     const auto it = entries_.find(keyOf(sql, dateFormat));
     if (it == entries_.end() || it->second.busy) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -40,7 +41,10 @@ public:
 
     // The kept statement for this Oracle text in the session's date format,
     // now busy; null when there is none, it is busy, or the databases moved.
-    Entry* take(const QString& sql, const QString& dateFormat);
+    // transaction names the session's open transaction, if any: its reads
+    // see one snapshot of every database, so the databases are not read
+    // again until it ends.
+    Entry* take(const QString& sql, const QString& dateFormat, std::optional<unsigned long> transaction = std::nullopt);
     // Keeps a statement just prepared (with the connection's write target),
     // busy; null when it is not kept (the
     // caller then finalizes it as usual).
@@ -63,6 +67,7 @@ private:
     Connection& conn_;
     std::vector<sqlite3_stmt*> stampStatements_;  // one data_version PRAGMA per database
     QByteArray stamp_;
+    std::optional<unsigned long> stampTransaction_;  // the transaction stamp_ was read in
     std::map<QString, Entry> entries_;  // by date format and text
     std::map<sqlite3_stmt*, bool> orphans_;  // busy when let go
 };

@@ -247,5 +247,27 @@ TEST_F(SimStatementReuse, AKeptInsertLosesARevokedGrant)
     EXPECT_EQ(outcome(*system, QStringLiteral("select count(*) from audit_log"), {}, false), QStringLiteral("3"));
 }
 
+// Inside a transaction every database is read at one snapshot: another
+// session's revoke reaches a kept statement as it reaches a fresh one, at
+// the transaction's end.
+TEST_F(SimStatementReuse, AKeptInsertInATransactionSeesTheRevokeOnceItEnds)
+{
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const auto scott = logon();
+    exec(*system, "create table audit_log (id number, note varchar2(20))");
+    exec(*system, "grant select, insert on audit_log to scott");
+    const char* insert = "insert into system.audit_log (id, note) values (?, ?)";
+    scott->begin();
+    expectSame(*scott, insert, {"1", "x"}, "1 row(s)");
+    exec(*system, "revoke insert on audit_log from scott");
+    const QString fresh = outcome(*scott, QString::fromUtf8(insert), {"2", "y"}, false);
+    EXPECT_EQ(outcome(*scott, QString::fromUtf8(insert), {"3", "z"}, true), fresh);
+    scott->commit();
+    expectSame(*scott, insert, {"4", "w"}, "ORA-01031: insufficient privileges");
+    scott->begin();
+    expectSame(*scott, insert, {"5", "v"}, "ORA-01031: insufficient privileges");
+    scott->rollback();
+}
+
 }  // namespace
 }  // namespace sirol::test
