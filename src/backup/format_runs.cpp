@@ -229,9 +229,11 @@ void importSamFile(db::Connection& conn, const TableChoice& c, const SamOptions&
     insert.setCommandText(QStringLiteral("INSERT INTO %1.%2 (%3) VALUES (%4)")
                               .arg(selectItem(c.schema, Tag::Char, {}), selectItem(c.table, Tag::Char, {}),
                                    cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    for (qsizetype i = 0; i < c.columns.size(); ++i)
-        insert.append(db::Command::createParameter(QStringLiteral("p%1").arg(i + 1), db::ParamType::String,
-                                                   db::ParamDirection::Input, 0, {}));
+    QStringList names;
+    for (qsizetype i = 0; i < c.columns.size(); ++i) {
+        names << QStringLiteral("p%1").arg(i + 1);
+        insert.append(db::Command::createParameter(names.back(), db::ParamType::String, db::ParamDirection::Input, 0, {}));
+    }
     const QStringList lines = readTextLines(c.file);
     conn.beginTrans();
     try {
@@ -245,8 +247,7 @@ void importSamFile(db::Connection& conn, const TableChoice& c, const SamOptions&
             const QStringList fields = splitFields(lines[k], sep);
             if (fields.size() < c.columns.size())
                 throw Error(QStringLiteral("Line %1 has %2 fields for %3 columns.").arg(k + 1).arg(fields.size()).arg(c.columns.size()));
-            for (qsizetype i = 0; i < c.columns.size(); ++i)
-                insert.setValue(QStringLiteral("p%1").arg(i + 1), db::Value::text(fields[i]));
+            for (qsizetype i = 0; i < c.columns.size(); ++i) insert.setValue(names[i], db::Value::text(fields[i]));
             insert.execute();
             if (c.feedback && feedbackDue(n, count(c.feedback, "Feedback"))) log.dot();
             if (c.commit && commitDue(n, count(c.commit, "Commit every"))) {

@@ -222,23 +222,26 @@ void PerfModel::advanceTo(std::int64_t millis)
 
 SysStat& PerfModel::stat(const char* name)
 {
+    const QLatin1String wanted(name);  // its length counted once, not per entry
     for (SysStat& s : sysstat_)
-        if (s.name == QLatin1String(name)) return s;
+        if (s.name == wanted) return s;
     sysstat_.push_back({static_cast<int>(sysstat_.size()) + 200, QString::fromLatin1(name), 1, 0});
     return sysstat_.back();
 }
 
 LibraryNamespace& PerfModel::ns(const char* name)
 {
+    const QLatin1String wanted(name);
     for (LibraryNamespace& n : library_)
-        if (n.name == QLatin1String(name)) return n;
+        if (n.name == wanted) return n;
     return library_.front();
 }
 
 RowCacheEntry& PerfModel::cache(const char* parameter)
 {
+    const QLatin1String wanted(parameter);
     for (RowCacheEntry& e : rowcache_)
-        if (e.parameter == QLatin1String(parameter)) return e;
+        if (e.parameter == wanted) return e;
     return rowcache_.front();
 }
 
