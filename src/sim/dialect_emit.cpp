@@ -125,10 +125,41 @@ private:
         return lead + n.token.text;
     }
 
+    // Index after the END that closes the CASE at nodes[i], or b when none does.
+    static size_t caseEnd(const std::vector<Node>& nodes, size_t i, size_t b)
+    {
+        int depth = 0;
+        for (size_t k = i; k < b; ++k) {
+            if (isWord(nodes[k], "CASE")) ++depth;
+            else if (isWord(nodes[k], "END") && --depth == 0) return k + 1;
+        }
+        return b;
+    }
+
+    // Whether n ends an operand: a value, or the END of a CASE expression.
+    static bool endsValue(const Node& n) { return endsOperand(n) || isWord(n, "END"); }
+
+    // A CASE expression [i, e): its keywords as written, the expressions between them rewritten.
+    QString caseText(const std::vector<Node>& nodes, size_t i, size_t e) const
+    {
+        const size_t end = e > i + 1 && isWord(nodes[e - 1], "END") ? e - 1 : e;
+        QString out = piece(nodes[i]) + range(nodes, i + 1, end);
+        if (end < e) out += piece(nodes[end]);
+        return out;
+    }
+
     QString plain(const std::vector<Node>& nodes, size_t a, size_t b) const
     {
         QString out;
-        for (size_t i = a; i < b; ++i) out += piece(nodes[i]);
+        for (size_t i = a; i < b; ++i) {
+            if (isWord(nodes[i], "CASE")) {
+                const size_t e = caseEnd(nodes, i, b);
+                out += caseText(nodes, i, e);
+                i = e - 1;
+                continue;
+            }
+            out += piece(nodes[i]);
+        }
         return out;
     }
 
@@ -139,9 +170,19 @@ private:
         QString out;
         size_t i = a;
         while (i < b) {
-            if (isBoundary(nodes[i])) { out += piece(nodes[i++]); continue; }
-            size_t j = i + 1;
-            while (j < b && !isBoundary(nodes[j]) && !(startsOperand(nodes[j]) && endsOperand(nodes[j - 1]))) ++j;
+            // a CASE expression is an operand like any other: 'a' || CASE ... END
+            const bool caseStart = isWord(nodes[i], "CASE");
+            if (isBoundary(nodes[i]) && !caseStart) { out += piece(nodes[i++]); continue; }
+            size_t j = caseStart ? caseEnd(nodes, i, b) : i + 1;
+            while (j < b) {
+                if (isWord(nodes[j], "CASE")) {
+                    if (endsValue(nodes[j - 1])) break;
+                    j = caseEnd(nodes, j, b);
+                    continue;
+                }
+                if (isBoundary(nodes[j]) || (startsOperand(nodes[j]) && endsValue(nodes[j - 1]))) break;
+                ++j;
+            }
             out += segment(nodes, i, j);
             i = j;
         }
@@ -153,9 +194,13 @@ private:
                                          std::initializer_list<const char16_t*> ops)
     {
         std::vector<size_t> out;
-        for (size_t k = a + 1; k < b; ++k) {
+        for (size_t k = a; k < b; ++k) {
+            if (isWord(nodes[k], "CASE")) {  // its operators are its own
+                k = caseEnd(nodes, k, b) - 1;
+                continue;
+            }
             const Token& t = nodes[k].token;
-            if (t.kind != TokenKind::Op || !endsOperand(nodes[k - 1])) continue;  // a sign, not an operator
+            if (k == a || t.kind != TokenKind::Op || !endsValue(nodes[k - 1])) continue;  // a sign, not an operator
             for (const char16_t* op : ops)
                 if (t.text == QStringView(op)) out.push_back(k);
         }
@@ -172,7 +217,10 @@ private:
         size_t concats = 0;
         for (size_t k : ops) concats += nodes[k].token.text == u"||";
         size_t allConcats = 0;
-        for (size_t k = a; k < b; ++k) allConcats += nodes[k].token.text == u"||" && nodes[k].token.kind == TokenKind::Op;
+        for (size_t k = a; k < b; ++k) {
+            if (isWord(nodes[k], "CASE")) k = caseEnd(nodes, k, b) - 1;
+            else allConcats += nodes[k].token.text == u"||" && nodes[k].token.kind == TokenKind::Op;
+        }
         if (concats != allConcats) return plain(nodes, a, b);  // a || without left operand: leave it to SQLite
         std::vector<size_t> bounds{a};
         for (size_t k : ops) bounds.push_back(k);

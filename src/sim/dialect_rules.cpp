@@ -293,6 +293,9 @@ std::vector<Token> localRewrites(const std::vector<Token>& given, const Context&
                        && !(i > 0 && in[i - 1].kind == TokenKind::Word
                             && (in[i - 1].text == u"CREATE" || in[i - 1].text == u"ALTER" || in[i - 1].text == u"DROP"))) {
                 t = synthetic(TokenKind::String, u'\'' + QString(user).replace(u'\'', QStringLiteral("''")) + u'\'', t);
+            } else if (t.text == u"UID" && !beforeDot && !beforeParen) {
+                t.text = QStringLiteral("(SELECT USER_ID FROM USER_USERS)");
+                t.rewritten = true;
             }
         }
         if (t.kind == TokenKind::Word && (t.text.contains(u'#') || t.text.contains(u'$')))

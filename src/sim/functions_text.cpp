@@ -285,27 +285,43 @@ void listStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     (*state)->items.push_back(std::move(item));
 }
 
-void listFinal(sqlite3_context* ctx)
+// Rows leave an analytic window in the order they came: the oldest listed value goes.
+void listInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** state = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0));
+    if (state && *state && !isNull(argv[0]) && !(*state)->items.empty()) (*state)->items.erase((*state)->items.begin());
+}
+
+void listValue(sqlite3_context* ctx)
 {
     auto** state = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0));
     if (!state || !*state) return sqlite3_result_null(ctx);
-    ListAgg& agg = **state;
+    const ListAgg& agg = **state;
+    std::vector<const ListItem*> items;
+    for (const ListItem& item : agg.items) items.push_back(&item);
     // NULL keys last ascending and first descending, as Oracle sorts them
-    std::stable_sort(agg.items.begin(), agg.items.end(), [&](const ListItem& a, const ListItem& b) {
-        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+    std::stable_sort(items.begin(), items.end(), [&](const ListItem* a, const ListItem* b) {
+        for (size_t k = 0; k < a->keys.size() && k < b->keys.size(); ++k) {
             const bool down = k < agg.descending.size() && agg.descending[k];
-            if (a.keys[k].first != b.keys[k].first) return down ? a.keys[k].first : b.keys[k].first;
-            if (a.keys[k].first) continue;
+            if (a->keys[k].first != b->keys[k].first) return down ? a->keys[k].first : b->keys[k].first;
+            if (a->keys[k].first) continue;
             int c = 0;
-            if (!std::isnan(a.numbers[k]) && !std::isnan(b.numbers[k])) c = a.numbers[k] < b.numbers[k] ? -1 : a.numbers[k] > b.numbers[k];
-            else c = a.keys[k].second.compare(b.keys[k].second);
+            if (!std::isnan(a->numbers[k]) && !std::isnan(b->numbers[k])) c = a->numbers[k] < b->numbers[k] ? -1 : a->numbers[k] > b->numbers[k];
+            else c = a->keys[k].second.compare(b->keys[k].second);
             if (c != 0) return down ? c > 0 : c < 0;
         }
         return false;
     });
     QStringList values;
-    for (const ListItem& item : agg.items) values << item.value;
+    for (const ListItem* item : items) values << item->value;
     resultText(ctx, values.join(agg.separator));
+}
+
+void listFinal(sqlite3_context* ctx)
+{
+    listValue(ctx);
+    auto** state = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !*state) return;
     delete *state;
     *state = nullptr;
 }
@@ -343,7 +359,7 @@ void registerTextFunctions(sqlite3* db)
     add(db, "UNISTR", 1, fnUnistr);
     for (int n = 1; n <= 3; ++n) add(db, "DBMS_LOB$SUBSTR", n, fnLobSubstr);
     add(db, "DBMS_LOB$GETLENGTH", 1, fnLobLength);
-    sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8, nullptr, nullptr, listStep, listFinal, nullptr);
+    sqlite3_create_window_function(db, "ORA_LISTAGG", -1, SQLITE_UTF8, nullptr, listStep, listFinal, listValue, listInverse, nullptr);
     for (int n = 2; n <= 4; ++n) add(db, "DBMS_LOB$INSTR", n, fnLobInstr);
 }
 

@@ -109,6 +109,25 @@ std::vector<std::vector<Node>> selectItems(const std::vector<Node>& block, size_
     return items;
 }
 
+// A select list item that is a condition: Oracle has no truth values to
+// select (ORA-00923), and REGEXP_LIKE is a condition, not a function.
+void checkNoCondition(const std::vector<Node>& item)
+{
+    static const QSet<QString> words = {"AND", "OR", "NOT", "LIKE", "BETWEEN", "IS", "IN", "EXISTS"};
+    static const QSet<QString> comparisons = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+    int cases = 0;
+    for (size_t i = 0; i < item.size(); ++i) {
+        const Node& n = item[i];
+        if (isWordNode(n, "CASE")) ++cases;
+        else if (isWordNode(n, "END") && cases > 0) --cases;
+        if (cases > 0 || n.token.rewritten) continue;
+        if ((n.token.kind == TokenKind::Op && comparisons.contains(n.token.text)) || (n.token.kind == TokenKind::Word && words.contains(n.token.text)))
+            throw DbError::ora(923, QStringLiteral("FROM keyword not found where expected"));
+        if (isWordNode(n, "REGEXP_LIKE") && i + 1 < item.size() && item[i + 1].isGroup())
+            throw DbError::ora(904, QStringLiteral("\"REGEXP_LIKE\": invalid identifier"));
+    }
+}
+
 }  // namespace
 
 void checkQueryBlock(const std::vector<Node>& block)
@@ -138,6 +157,7 @@ void checkQueryBlock(const std::vector<Node>& block)
     Scan all;
     std::vector<Scan> perItem;
     for (const auto& item : selectItems(block, listEnd)) {
+        checkNoCondition(item);
         Scan s;
         scan(item, s);
         all.aggregate = all.aggregate || s.aggregate;

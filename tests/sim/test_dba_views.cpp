@@ -66,7 +66,7 @@ TEST_F(SimDbaViews, TheSessionsRightsProfilesAndQuotas)
         {false, "select resource_name, limit from user_password_limits where resource_name in ('FAILED_LOGIN_ATTEMPTS', "
                 "'PASSWORD_LOCK_TIME') order by 1",
          "FAILED_LOGIN_ATTEMPTS|10; PASSWORD_LOCK_TIME|1"},
-        {false, "select tablespace_name, max_bytes, bytes > 0 from user_ts_quotas", "USERS|-1|1"},
+        {false, "select tablespace_name, max_bytes, sign(bytes) from user_ts_quotas", "USERS|-1|1"},
         {false, "select segment_name, segment_type, tablespace_name from user_segments where segment_name like 'PK%' order by 1",
          "PK_DEPT|INDEX|USERS; PK_EMP|INDEX|USERS"},
         {false, "select count(*) from user_errors", "0"},

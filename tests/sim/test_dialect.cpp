@@ -54,7 +54,7 @@ const Case cases[] = {
     {"SCOTT", "create table t (id number(4) constraint pk_t primary key, name varchar2(10) default '')",
      "CREATE TABLE T (ID NUMBER(4) CONSTRAINT PK_T PRIMARY KEY, NAME VARCHAR2(10) DEFAULT NULL)"},
     {"SCOTT", "select case when comm is null then 'none' else 'some' end || '!' c from emp",
-     "SELECT CASE WHEN COMM IS NULL THEN 'none' ELSE 'some' END || '!' C FROM EMP"},
+     "SELECT ORA_CONCAT(CASE WHEN COMM IS NULL THEN 'none' ELSE 'some' END, '!') C FROM EMP"},
     {"SCOTT", "select ename from emp where rownum <= 3", "SELECT ENAME FROM EMP LIMIT 3"},
     {"SCOTT", "select * from (select ename from emp where deptno = 10 and rownum < 3) where ename like 'C%'",
      "SELECT * FROM (SELECT ENAME FROM EMP WHERE DEPTNO = 10 LIMIT 2) WHERE ENAME LIKE 'C%'"},

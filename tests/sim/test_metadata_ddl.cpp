@@ -53,8 +53,8 @@ TEST_F(SimMetadataDdl, TablesWithTheirColumnsConstraintsAndStorage)
          "\t CONSTRAINT \"T1_CK\" CHECK (N < 100) ENABLE, \n"
          "\t CONSTRAINT \"T1_FK\" FOREIGN KEY (\"N\")\n\t  REFERENCES \"SCOTT\".\"DEPT\" (\"DEPTNO\") ON DELETE SET NULL ENABLE" TABLE_TAIL},
         {false, "alter table t1 disable constraint t1_ck", "no error"},
-        {false, "select instr(dbms_metadata.get_ddl('TABLE', 'T1'), 'CHECK (N < 100) DISABLE') > 0 from dual", "1"},
-        {false, "select table_name, length(dbms_metadata.get_ddl('TABLE', table_name)) > 300 from user_tables order by 1",
+        {false, "select sign(instr(dbms_metadata.get_ddl('TABLE', 'T1'), 'CHECK (N < 100) DISABLE')) from dual", "1"},
+        {false, "select table_name, case when length(dbms_metadata.get_ddl('TABLE', table_name)) > 300 then 1 else 0 end from user_tables order by 1",
          "BONUS|1; DEPT|1; EMP|1; SALGRADE|1; T1|1"},
         {false, "select dbms_metadata.get_ddl('REF_CONSTRAINT', 'FK_DEPTNO') from dual",
          "\n  ALTER TABLE \"SCOTT\".\"EMP\" ADD CONSTRAINT \"FK_DEPTNO\" FOREIGN KEY (\"DEPTNO\")\n"

@@ -164,5 +164,28 @@ TEST_F(SimFunctions, StatisticAggregatesAndAnalytics)
     });
 }
 
+TEST_F(SimFunctions, SelectListTakesValuesNotConditions)
+{
+    expectAll({
+        {"select 1 > 0 from dual", "ORA-00923: FROM keyword not found where expected"},
+        {"select ename like 'S%' from emp", "ORA-00923: FROM keyword not found where expected"},
+        {"select ename, comm is null from emp", "ORA-00923: FROM keyword not found where expected"},
+        {"select sal between 1 and 2 from emp", "ORA-00923: FROM keyword not found where expected"},
+        {"select regexp_like(ename, 'S') from emp", "ORA-00904: \"REGEXP_LIKE\": invalid identifier"},
+        {"select case when regexp_like(ename, '^S') and sal > 700 then 1 else 0 end from emp where empno = 7369", "1"},
+        {"select (select count(*) from dept where deptno > 10) from dual", "3"},
+        {"select 'a' || case when 1 = 1 then 'b' end || case when 1 = 2 then 'c' end from dual", "ab"},
+        {"select 1 + case when 1 = 1 then 2 end * 3 from dual", "7"},
+        {"select case when sal > 2000 then 'x' || ename else ename || 'y' end || '!' from emp where empno in (7839, 7369) order by empno",
+         "SMITHy!; xKING!"},
+        {"select to_char(case deptno when 10 then date '2024-01-01' + 1 end, 'YYYY-MM-DD') from emp where empno = 7839", "2024-01-02"},
+        {"select uid - (select user_id from user_users) from dual", "0"},
+        {"select ename, listagg(ename, ',') within group (order by ename) over (partition by deptno) from emp where deptno = 10",
+         "CLARK|CLARK,KING,MILLER; KING|CLARK,KING,MILLER; MILLER|CLARK,KING,MILLER"},
+        {"select listagg(ename, ',') within group (order by ename desc) over (order by ename) from emp where deptno = 10",
+         "CLARK; KING,CLARK; MILLER,KING,CLARK"},
+    });
+}
+
 }  // namespace
 }  // namespace sirol::test
