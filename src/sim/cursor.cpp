@@ -103,6 +103,7 @@ public:
         if (done_) return false;
         if (pending_) {
             pending_ = false;
+            ++rows_;
             onRow_ = true;
             return true;
         }

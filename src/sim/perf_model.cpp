@@ -195,6 +195,7 @@ void PerfModel::beginCall(int sid)
     advanceTo(clock().millis());
     if (PerfSession* s = find(sid)) {
         s->active = true;
+        s->lastCall = clock().now();
         ++stat("user calls").value;
     }
 }
@@ -257,6 +258,7 @@ void PerfModel::freeMemory(std::int64_t wanted)
         if (poolBytes_ - fixedBytes_ - cachedBytes_ - wanted >= target) break;
         cachedBytes_ -= cached_[hash].first;
         cached_.erase(hash);
+        sqlArea_.agedOut(hash);
         if (agedOut_.insert(hash).second) agedOrder_.push_back(hash);
         while (agedOrder_.size() > 20000) {
             agedOut_.erase(agedOrder_.front());
@@ -265,7 +267,7 @@ void PerfModel::freeMemory(std::int64_t wanted)
     }
 }
 
-void PerfModel::parse(const QString& text, std::int64_t bytes, int tables)
+SqlAreaEntry* PerfModel::parse(const QString& text, std::int64_t bytes, int tables, PerfSession* by)
 {
     const std::size_t hash = std::hash<QString>{}(text) | 0x100;  // clear of the warm-up entries
     LibraryNamespace& area = ns("SQL AREA");
@@ -280,12 +282,26 @@ void PerfModel::parse(const QString& text, std::int64_t bytes, int tables)
     ++stat("opened cursors cumulative").value;
     cache("dc_users").gets += 1;
     cache("dc_objects").gets += tables;
+    // The statement's own figures, and the session's current statement.
+    const auto executed = [&](SqlAreaEntry* e) {
+        if (!e) return e;
+        ++e->executions;
+        ++e->parseCalls;
+        e->bufferGets += 3 + 4LL * tables;
+        e->lastActive = clock().now();
+        if (by) {
+            by->prevSqlId = by->sqlId;
+            by->sqlId = e->sqlId;
+            by->sqlKey = hash;
+        }
+        return e;
+    };
     const auto it = cached_.find(hash);
     if (it != cached_.end()) {
         ++area.gethits;
         ++area.pinhits;
         it->second.second = useClock_++;
-        return;
+        return executed(sqlArea_.find(hash));
     }
     // A hard parse: the text goes into the shared pool; one that was aged
     // out before comes back as a reload.
@@ -295,6 +311,9 @@ void PerfModel::parse(const QString& text, std::int64_t bytes, int tables)
     if (poolBytes_ - fixedBytes_ - cachedBytes_ - bytes < poolBytes_ * 4 / 100) freeMemory(bytes);
     cached_[hash] = {bytes, useClock_++};
     cachedBytes_ += bytes;
+    SqlAreaEntry& e = sqlArea_.loaded(hash, text, by && !by->username.isEmpty() ? by->username : QStringLiteral("SYS"), bytes, clock().now());
+    e.diskReads += 1 + tables;
+    return executed(&e);
 }
 
 void PerfModel::read(std::int64_t blocks, double missShare)
@@ -337,21 +356,34 @@ void PerfModel::trace(PerfSession& s, const QString& text)
 void PerfModel::statement(int sid, const QString& text)
 {
     const std::lock_guard lock(mutex_);
-    parse(text, 1024 + 4 * text.size(), 1);
+    PerfSession* s = find(sid);
+    parse(text, 1024 + 4 * text.size(), 1, s);
     read(3, 0.02);
-    if (PerfSession* s = find(sid)) trace(*s, text);
+    if (s) trace(*s, text);
 }
 
-void PerfModel::rowsRead(int, std::int64_t rows)
+// The rows of a session's last statement count in its shared pool entry.
+void PerfModel::countRows(int sid, std::int64_t rows, std::int64_t gets)
+{
+    if (PerfSession* s = find(sid))
+        if (SqlAreaEntry* e = s->sqlKey ? sqlArea_.find(s->sqlKey) : nullptr) {
+            e->rowsProcessed += rows;
+            e->bufferGets += gets;
+        }
+}
+
+void PerfModel::rowsRead(int sid, std::int64_t rows)
 {
     const std::lock_guard lock(mutex_);
     read((rows + 19) / 20, 0.02);
+    countRows(sid, rows, (rows + 19) / 20);
 }
 
 void PerfModel::rowsChanged(int sid, std::int64_t rows)
 {
     const std::lock_guard lock(mutex_);
     change(rows, 0.0);
+    countRows(sid, rows, 2 * rows + 1);
     if (PerfSession* s = find(sid); s && s->inTransaction) s->transactionRows += rows;
 }
 
@@ -424,6 +456,12 @@ bool PerfModel::setSqlTrace(long long sid, long long serial, bool on)
         s->traceFile.clear();
     }
     return true;
+}
+
+std::vector<SqlAreaEntry> PerfModel::sqlArea()
+{
+    const std::lock_guard lock(mutex_);
+    return sqlArea_.entries();
 }
 
 PerfModel::Snapshot PerfModel::snapshot(int ownSid)

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sim/sql_area.h"
+
 namespace sirol::sim {
 
 struct PerfSession {
@@ -35,6 +37,9 @@ struct PerfSession {
     long long transactionRows = 0;
     bool sqlTrace = false;
     QString traceFile;       // while traced
+    QString sqlId, prevSqlId;  // the statement of the last call and the one before
+    std::size_t sqlKey = 0;    // the last call's statement in the shared pool
+    QDateTime lastCall;        // when the last call began
     bool killed = false;     // by ALTER SYSTEM KILL SESSION, until its next call
 };
 
@@ -112,9 +117,12 @@ public:
         std::vector<SysStat> sysstat;
         std::vector<SgaComponent> sga;
         std::vector<std::pair<QString, QString>> parameters;  // name, value
+        std::vector<SqlAreaEntry> sqlArea;  // only for the views that show it
         int ownSid = 0;
     };
     Snapshot snapshot(int ownSid);
+    // The statements the shared pool holds.
+    std::vector<SqlAreaEntry> sqlArea();
 
     std::int64_t sharedPoolBytes() const { return poolBytes_; }
     QString folder() const { return folder_; }
@@ -132,9 +140,10 @@ private:
     RowCacheEntry& cache(const char* parameter);
     // The library cache's share of the shared pool: a text parsed for the
     // first time takes memory, and an aged-out text parsed again reloads.
-    void parse(const QString& text, std::int64_t bytes, int tables);
+    SqlAreaEntry* parse(const QString& text, std::int64_t bytes, int tables, PerfSession* by = nullptr);
     void read(std::int64_t blocks, double missShare);
     void change(std::int64_t rows, double retryShare);
+    void countRows(int sid, std::int64_t rows, std::int64_t gets);
     void trace(PerfSession& s, const QString& text);
     void freeMemory(std::int64_t wanted);
 
@@ -152,6 +161,7 @@ private:
     std::map<std::size_t, std::pair<std::int64_t, std::uint64_t>> cached_;
     std::set<std::size_t> agedOut_;       // texts aged out, for their reloads
     std::deque<std::size_t> agedOrder_;   // the same, oldest first: the memory of them is bounded
+    SqlArea sqlArea_;                     // the texts of the cached statements
     std::uint64_t useClock_ = 0;
     std::int64_t cachedBytes_ = 0;
     double missCarry_ = 0, retryCarry_ = 0;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include "platform/clock.h"
 #include "sim/dictionary.h"
 #include "sim/perf_model.h"
 #include "sim/row_table.h"
@@ -82,16 +83,74 @@ std::vector<Row> transactions(const Snapshot& s)
     return out;
 }
 
+// What a session waits for now, as v$session and v$session_wait show it.
+struct Wait {
+    const char* event;
+    const char* waitClass;
+    const char* state;
+};
+
+Wait waitOf(const PerfSession& p, int ownSid)
+{
+    if (p.sid == ownSid) return {"SQL*Net message to client", "Network", "WAITED SHORT TIME"};
+    if (p.background) {
+        if (p.program.contains(QStringLiteral("PMON"))) return {"pmon timer", "Idle", "WAITING"};
+        if (p.program.contains(QStringLiteral("SMON"))) return {"smon timer", "Idle", "WAITING"};
+        return {"rdbms ipc message", "Idle", "WAITING"};
+    }
+    if (p.active) return {"db file sequential read", "User I/O", "WAITING"};
+    return {"SQL*Net message from client", "Idle", "WAITING"};
+}
+
+// The hash value within a sql_id: its low 32 bits.
+Cell hashOf(const QString& sqlId)
+{
+    if (sqlId.isEmpty()) return std::int64_t(0);
+    static const QString alphabet = QStringLiteral("0123456789abcdfghjkmnpqrstuvwxyz");
+    std::uint64_t n = 0;
+    for (const QChar ch : sqlId) n = (n << 5) | static_cast<std::uint64_t>(std::max<qsizetype>(0, alphabet.indexOf(ch)));
+    return static_cast<std::int64_t>(n & 0xFFFFFFFFu);
+}
+
+Cell textOrNull(const QString& s) { return s.isEmpty() ? Cell{} : Cell{s}; }
+
 std::vector<Row> sessions(const Snapshot& s)
 {
     std::vector<Row> out;
+    const QDateTime now = clock().now();
     for (const PerfSession& p : s.sessions) {
         const bool active = p.background || p.active || p.sid == s.ownSid;
+        const bool running = p.active || p.sid == s.ownSid;
+        const Wait w = waitOf(p, s.ownSid);
+        const QDateTime since = p.lastCall.isValid() ? p.lastCall : p.logonTime;
+        const std::int64_t idle = running ? 0 : std::max<std::int64_t>(0, since.secsTo(now));
+        const QString sqlId = running ? p.sqlId : QString();
+        const QString prevSqlId = running ? p.prevSqlId : p.sqlId;
         out.push_back({address(p.sid, ""), std::int64_t(p.sid), std::int64_t(p.serial),
                        p.username.isEmpty() ? Cell{} : Cell{p.username}, std::int64_t(p.username.isEmpty() ? 0 : 5 + p.sid),
                        QString(p.killed ? QStringLiteral("KILLED") : active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")), p.osuser, p.machine, p.program,
                        QString(p.background ? QStringLiteral("BACKGROUND") : QStringLiteral("USER")), stamp(p.logonTime),
-                       QString(p.sqlTrace ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")), processAddress(p.sid)});
+                       QString(p.sqlTrace ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")), processAddress(p.sid),
+                       textOrNull(sqlId), textOrNull(prevSqlId), hashOf(sqlId), hashOf(prevSqlId),
+                       QString(p.username.isEmpty() ? QStringLiteral("SYS") : p.username), std::int64_t(running ? 3 : 0),
+                       QStringLiteral("DEDICATED"), QString::number(4000 + 17 * p.sid), QStringLiteral("pts/0"),
+                       textOrNull(p.background ? QString() : p.program), QString(QLatin1String(w.event)),
+                       QString(QLatin1String(w.waitClass)), QString(QLatin1String(w.state)), idle, std::int64_t(running ? -1 : 0), idle,
+                       p.inTransaction ? Cell{address(p.sid, "T")} : Cell{}, QStringLiteral("SYS$USERS")});
+    }
+    return out;
+}
+
+std::vector<Row> sqlArea(const Snapshot& s)
+{
+    std::vector<Row> out;
+    out.reserve(s.sqlArea.size());
+    for (const SqlAreaEntry& e : s.sqlArea) {
+        const std::int64_t cpu = e.bufferGets * 12 + e.executions * 40;
+        out.push_back({e.sqlId, std::int64_t(e.hashValue), QStringLiteral("%1").arg(e.hashValue, 16, 16, QChar(u'0')).toUpper(), e.text,
+                       e.parsingUser, std::int64_t(e.commandType), e.executions, e.parseCalls, e.rowsProcessed, e.bufferGets, e.diskReads,
+                       e.sharableMem, e.loads, e.firstLoad.toString(QStringLiteral("yyyy-MM-dd/HH:mm:ss")), stamp(e.lastActive), cpu,
+                       cpu + e.diskReads * 900});
     }
     return out;
 }
@@ -100,6 +159,8 @@ struct ViewDef {
     const char* name;
     const char* declaration;
     std::vector<Row> (*fill)(const Snapshot&);
+    bool sqlArea = false;  // reads the shared pool's statements
+    bool dbaOnly = false;
 };
 
 const ViewDef viewDefs[] = {
@@ -121,8 +182,17 @@ const ViewDef viewDefs[] = {
      transactions},
     {"V$SESSION",
      "CREATE TABLE x(SADDR VARCHAR2, SID INTEGER, \"SERIAL#\" INTEGER, USERNAME VARCHAR2, \"USER#\" INTEGER, STATUS VARCHAR2, "
-     "OSUSER VARCHAR2, MACHINE VARCHAR2, PROGRAM VARCHAR2, TYPE VARCHAR2, LOGON_TIME DATE, SQL_TRACE VARCHAR2, PADDR VARCHAR2)",
+     "OSUSER VARCHAR2, MACHINE VARCHAR2, PROGRAM VARCHAR2, TYPE VARCHAR2, LOGON_TIME DATE, SQL_TRACE VARCHAR2, PADDR VARCHAR2, "
+     "SQL_ID VARCHAR2, PREV_SQL_ID VARCHAR2, SQL_HASH_VALUE INTEGER, PREV_HASH_VALUE INTEGER, SCHEMANAME VARCHAR2, COMMAND INTEGER, "
+     "SERVER VARCHAR2, PROCESS VARCHAR2, TERMINAL VARCHAR2, MODULE VARCHAR2, EVENT VARCHAR2, WAIT_CLASS VARCHAR2, STATE VARCHAR2, "
+     "SECONDS_IN_WAIT INTEGER, WAIT_TIME INTEGER, LAST_CALL_ET INTEGER, TADDR VARCHAR2, SERVICE_NAME VARCHAR2)",
      sessions},
+    // the shared pool's statements, which the v$sql views show
+    {"ORA$SQLAREA",
+     "CREATE TABLE x(SQL_ID VARCHAR2, HASH_VALUE INTEGER, ADDRESS VARCHAR2, SQL_FULLTEXT VARCHAR2, PARSING_SCHEMA_NAME VARCHAR2, "
+     "COMMAND_TYPE INTEGER, EXECUTIONS INTEGER, PARSE_CALLS INTEGER, ROWS_PROCESSED INTEGER, BUFFER_GETS INTEGER, DISK_READS INTEGER, "
+     "SHARABLE_MEM INTEGER, LOADS INTEGER, FIRST_LOAD_TIME VARCHAR2, LAST_ACTIVE_TIME DATE, CPU_TIME INTEGER, ELAPSED_TIME INTEGER)",
+     sqlArea, true, true},
 };
 
 class PerfTable : public RowTable {
@@ -132,7 +202,12 @@ public:
         scanCost_ = 100;
         scanRows_ = 30;
     }
-    void rows(int, int, sqlite3_value**, std::vector<Row>& out) override { out = def_.fill(model_->snapshot(ownSid_)); }
+    void rows(int, int, sqlite3_value**, std::vector<Row>& out) override
+    {
+        Snapshot s = model_->snapshot(ownSid_);
+        if (def_.sqlArea) s.sqlArea = model_->sqlArea();
+        out = def_.fill(s);
+    }
 
 private:
     std::shared_ptr<PerfModel> model_;
@@ -145,7 +220,8 @@ private:
 QStringList perfViewNames()
 {
     QStringList out;
-    for (const ViewDef& def : viewDefs) out << QString::fromLatin1(def.name);
+    for (const ViewDef& def : viewDefs)
+        if (!def.dbaOnly) out << QString::fromLatin1(def.name);
     return out;
 }
 
@@ -153,7 +229,7 @@ void registerPerfViews(sqlite3* db, std::shared_ptr<PerfModel> model, int ownSid
 {
     registerTraceProcedures();
     for (const ViewDef& def : viewDefs) {
-        if (!dba && dbaOnlyView(QString::fromLatin1(def.name))) continue;
+        if (!dba && (def.dbaOnly || dbaOnlyView(QString::fromLatin1(def.name)))) continue;
         registerRowTable(db, def.name, def.declaration, std::make_unique<PerfTable>(model, def, ownSid));
     }
 }

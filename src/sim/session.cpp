@@ -26,6 +26,7 @@
 #include "sim/plsql_stored.h"
 #include "sim/plsql_triggers.h"
 #include "sim/session_statements.h"
+#include "sim/sql_views.h"
 #include "sim/statement_cache.h"
 #include "sim/statement_forms.h"
 #include "sim/savepoint.h"
@@ -167,6 +168,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     };
     addViews(storageViews(schemas, instance.seed().users, instance.seed().service));
     addViews(dbaViews(c, instance.seed().service));
+    addViews(sqlViews());
     for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
     createViews(c, views);
     registerStorageTables(c);

@@ -92,12 +92,15 @@ void Workload::step(std::int64_t second)
             // Literal texts nobody shares fill the shared pool a little each second.
             if (random() % 4 == 0)
                 text = QStringLiteral("SELECT * FROM EMP WHERE EMPNO = %1").arg(statements_);
-            m.parse(text, between(2048, 12288), 1);
+            SqlAreaEntry* e = m.parse(text, between(2048, 12288), 1, s);
             m.trace(*s, text);
             if (dml) {
                 const int rows = between(1, 4);
                 m.change(rows, 0.0);
                 s->transactionRows += rows;
+                if (e) e->rowsProcessed += rows;
+            } else if (e) {
+                e->rowsProcessed += 1 + statements_ % 14;  // no draw of its own: the workload's figures stay as they were
             }
         }
         m.stat("user calls").value += statements;
