@@ -181,7 +181,9 @@ bool copyTemplate(const Instance& instance, const QString& seedText)
     stampCreation(incoming, stamp(sirol::clock().now()));
     for (const QString& u : users) syncFile(instance.schemaFile(u));
     syncFile(incoming);
-    // The instance is complete once the dictionary is there under its name.
+    // The instance is complete once the dictionary is there under its name;
+    // a log left of an earlier dictionary must not be read into it.
+    removeDatabase(instance.dictionaryFile());
     if (::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(instance.dictionaryFile()).constData()) != 0)
         instanceUnavailable(QStringLiteral("%1: %2").arg(instance.dictionaryFile(), QString::fromLocal8Bit(std::strerror(errno))));
     syncFolder(instance.folder());

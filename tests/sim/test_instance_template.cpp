@@ -156,6 +156,29 @@ TEST_F(SimInstanceTemplate, ACopyStoppedHalfWayIsBuiltAgainFromTheSeed)
     EXPECT_EQ(contents(copied), expected);
 }
 
+TEST_F(SimInstanceTemplate, LogsLeftOfAnEarlierInstanceAreNotReadIntoTheCopy)
+{
+    // An earlier instance's files moved away, their logs left behind: a
+    // dictionary log holding a user the copy does not have.
+    const QString earlier = temp.file(QStringLiteral("earlier"));
+    sim::Instance::open(earlier);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(earlier + QStringLiteral("/dictionary.db")).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; INSERT INTO USERS VALUES ('GHOST', 99, NULL)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QDir().mkpath(copied);
+    const QByteArray log = readAll(earlier + QStringLiteral("/dictionary.db-wal"));
+    ASSERT_GT(log.size(), 32);
+    for (const char* name : {"dictionary.db-wal", "SCOTT.db-wal"}) writeAll(copied + u'/' + QLatin1String(name), log);
+    sqlite3_close(db);
+
+    sim::setInstanceTemplate(templateFolder);
+    sim::Instance::open(copied);
+    const QStringList got = contents(copied);
+    EXPECT_FALSE(got.filter(QStringLiteral("GHOST")).size()) << got.filter(QStringLiteral("GHOST")).join(u'\n').toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("SCOTT|2|2024-05-06 07:08:09")));
+}
+
 TEST_F(SimInstanceTemplate, ASchemaOfTheUsersDataIsNeverOverwritten)
 {
     sim::setInstanceTemplate(templateFolder);
