@@ -139,7 +139,7 @@ public:
             const int bytes = sqlite3_column_bytes(st_, index);
             if (bytes == 0) return {};  // Oracle has no empty strings
             if (timeColumn_[i].kind != TimeKind::None || expression_[i])
-                if (std::optional<QString> shown = displayStoredTime(text, bytes, timeColumn_[i])) return Value::text(*shown);
+                if (std::optional<QString> shown = displayStoredTime(text, bytes, timeColumn_[i], conn_->timestampFormat, conn_->timestampTzFormat)) return Value::text(*shown);
             if (dateColumn_[i] || expression_[i])
                 if (std::optional<Value> date = storedDate(text, bytes)) return *std::move(date);
             return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes));

@@ -133,7 +133,9 @@ bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token
     static const QHash<QString, QString> calls = {{"SYSTIMESTAMP", "ORA_SYSTIMESTAMP()"},
                                                   {"CURRENT_TIMESTAMP", "ORA_SYSTIMESTAMP()"},
                                                   {"LOCALTIMESTAMP", "ORA_LOCALTIMESTAMP()"},
-                                                  {"CURRENT_DATE", "ORA_SYSDATE()"}};
+                                                  {"CURRENT_DATE", "ORA_SYSDATE()"},
+                                                  {"SESSIONTIMEZONE", "ORA_SESSIONTIMEZONE()"},
+                                                  {"DBTIMEZONE", "ORA_DBTIMEZONE()"}};
     const auto call = calls.constFind(t.text);
     if (call == calls.constEnd()) return false;
     Token r = t;
@@ -152,7 +154,7 @@ bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token
     r.rewritten = true;
     if (next && next->kind == TokenKind::LParen) {
         // CURRENT_TIMESTAMP (p), LOCALTIMESTAMP (p): the precision changes nothing kept here
-        if (t.text == u"SYSTIMESTAMP" || t.text == u"CURRENT_DATE") return false;
+        if (t.text != u"CURRENT_TIMESTAMP" && t.text != u"LOCALTIMESTAMP") return false;
         size_t k = i + 1;
         precisionAt(in, k);
         for (size_t j = i + 1; j < k; ++j) r.original += in[j].original;

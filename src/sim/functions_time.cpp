@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <sqlite3.h>
 
 #include "platform/clock.h"
 #include "sim/function_support.h"
+#include "sim/session.h"
 #include "sim/stored_date.h"
 
 namespace sirol::sim {
@@ -193,7 +195,7 @@ bool timeToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (o.kind == Operand::YearToMonth) return resultText(ctx, displayYearToMonth(o.months, 9)), true;
     if (o.kind != Operand::Stamp) return false;
     QString format = argc > 1 ? textOf(argv[1]) : QString();
-    if (format.isEmpty()) format = QLatin1String(o.stamp.offset ? kTimestampTzFormat : kTimestampFormat);
+    if (format.isEmpty()) format = QLatin1String(o.stamp.offset ? "DD-MON-RR HH.MI.SSXFF AM TZR" : "DD-MON-RR HH.MI.SSXFF AM");
     const auto s = formatTimestamp(o.stamp, format, 6);
     if (!s) return resultError(ctx, 1821, "date format not recognized"), true;
     resultText(ctx, *s);
@@ -214,11 +216,8 @@ Timestamp now(bool zoned)
 void fnSystimestamp(sqlite3_context* ctx, int, sqlite3_value**) { resultStamp(ctx, now(true)); }
 void fnLocaltimestamp(sqlite3_context* ctx, int, sqlite3_value**) { resultStamp(ctx, now(false)); }
 
-QString sessionDateFormat(sqlite3_context* ctx)
-{
-    const auto* format = static_cast<const QString*>(sqlite3_user_data(ctx));
-    return format ? *format : QStringLiteral("DD-MON-RR");
-}
+const Connection& sessionOf(sqlite3_context* ctx) { return *static_cast<const Connection*>(sqlite3_user_data(ctx)); }
+QString sessionDateFormat(sqlite3_context* ctx) { return sessionOf(ctx).dateFormat; }
 
 // A value as a timestamp: timestamps and dates as they are, text read by the model.
 void toTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool zoned, int fraction = 9)
@@ -230,7 +229,7 @@ void toTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool zone
         t = o.stamp;
     } else {
         if (argc > 1 && isNull(argv[1])) return sqlite3_result_null(ctx);
-        const QString format = argc > 1 ? textOf(argv[1]) : QLatin1String(zoned ? kTimestampTzFormat : kTimestampFormat);
+        const QString format = argc > 1 ? textOf(argv[1]) : zoned ? sessionOf(ctx).timestampTzFormat : sessionOf(ctx).timestampFormat;
         auto r = parseTimestamp(textOf(argv[0]), format);
         if (argc == 1 && std::holds_alternative<int>(r)) {
             // a text that ends before the model does, as a date in the session's format
@@ -378,29 +377,64 @@ void fnCastTime(sqlite3_context* ctx, int, sqlite3_value** argv)
     toTimestamp(ctx, 1, args, zoned, given.empty() ? 6 : given[0]);
 }
 
+void fnSessionTimeZone(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, offsetText(sessionOffset())); }
+// The database keeps its times in UTC, as Oracle advises.
+void fnDbTimeZone(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, QStringLiteral("+00:00")); }
+
+// SYS_EXTRACT_UTC (timestamp with time zone): the instant as a UTC timestamp.
+void fnSysExtractUtc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const Operand o = operandOf(argv[0]);
+    if (!o.datetime()) return resultError(ctx, 932, "inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got CHAR");
+    Timestamp t = o.stamp;
+    if (!t.offset) t.offset = sessionOffset();
+    resultStamp(ctx, fromWallNanos(utcNanos(t)));
+}
+
+// FROM_TZ (timestamp, zone): the timestamp in the zone, an offset such as '-08:00' or a region.
+void fnFromTz(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const Operand o = operandOf(argv[0]);
+    if (o.kind != Operand::Stamp) return resultError(ctx, 932, "inconsistent datatypes: expected TIMESTAMP got DATE");
+    const auto r = parseTimestamp(QStringLiteral("2000-01-01 ") + textOf(argv[1]), QStringLiteral("YYYY-MM-DD TZR"));
+    if (const int* code = std::get_if<int>(&r)) return resultTimeError(ctx, *code);
+    Timestamp t = o.stamp;
+    const QString zone = textOf(argv[1]).trimmed();
+    const QTimeZone named(zone.toUpper() == u"UTC" || zone.toUpper() == u"GMT" ? QByteArrayLiteral("UTC") : zone.toLatin1());
+    t.offset = named.isValid() ? named.offsetFromUtc(QDateTime(t.day, QTime(0, 0).addSecs(t.seconds), named)) / 60 : std::get<Timestamp>(r).offset;
+    resultStamp(ctx, t);
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true, const QString* dateFormat = nullptr)
+void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true, Connection* session = nullptr)
 {
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(db, name, argc, flags, const_cast<QString*>(dateFormat), fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, name, argc, flags, session, fn, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
 
-void registerTimeFunctions(sqlite3* db, const QString* dateFormat)
+void registerTimeFunctions(Connection& c)
 {
+    sqlite3* db = c.db;
+    add(db, "ORA_SESSIONTIMEZONE", 0, fnSessionTimeZone, false);
+    add(db, "ORA_DBTIMEZONE", 0, fnDbTimeZone, false);
+    add(db, "SYS_EXTRACT_UTC", 1, fnSysExtractUtc);
+    add(db, "FROM_TZ", 2, fnFromTz);
     add(db, "ORA_SYSTIMESTAMP", 0, fnSystimestamp, false);
     add(db, "ORA_LOCALTIMESTAMP", 0, fnLocaltimestamp, false);
     for (int n = 1; n <= 3; ++n) {
-        add(db, "TO_TIMESTAMP", n, fnToTimestamp, false, dateFormat);
-        add(db, "TO_TIMESTAMP_TZ", n, fnToTimestampTz, false, dateFormat);
+        add(db, "TO_TIMESTAMP", n, fnToTimestamp, false, &c);
+        add(db, "TO_TIMESTAMP_TZ", n, fnToTimestampTz, false, &c);
     }
     add(db, "NUMTODSINTERVAL", 2, fnNumToDsInterval);
     add(db, "NUMTOYMINTERVAL", 2, fnNumToYmInterval);
     add(db, "TO_DSINTERVAL", 1, fnToDsInterval);
     add(db, "TO_YMINTERVAL", 1, fnToYmInterval);
-    add(db, "ORA_CAST_TIME", 2, fnCastTime, false, dateFormat);
+    add(db, "ORA_CAST_TIME", 2, fnCastTime, false, &c);
 }
 
 }  // namespace sirol::sim

@@ -12,13 +12,16 @@ struct sqlite3_value;
 
 // The demo instance's TIMESTAMP and INTERVAL functions: SYSTIMESTAMP and
 // LOCALTIMESTAMP (as ORA_SYSTIMESTAMP, ORA_LOCALTIMESTAMP), TO_TIMESTAMP,
-// TO_TIMESTAMP_TZ, NUMTODSINTERVAL, NUMTOYMINTERVAL, TO_DSINTERVAL,
+// TO_TIMESTAMP_TZ, FROM_TZ, SYS_EXTRACT_UTC, SESSIONTIMEZONE and DBTIMEZONE (as
+// ORA_SESSIONTIMEZONE, ORA_DBTIMEZONE), NUMTODSINTERVAL, NUMTOYMINTERVAL, TO_DSINTERVAL,
 // TO_YMINTERVAL and CAST to a time type (as ORA_CAST_TIME), and the parts
 // of +, -, EXTRACT and TO_CHAR that meet such values.
 namespace sirol::sim {
 
-// TO_CHAR and CAST read *dateFormat (DD-MON-RR when null), which must outlive the connection.
-void registerTimeFunctions(sqlite3* db, const QString* dateFormat);
+struct Connection;
+
+// Conversions without a format model read the session's NLS formats.
+void registerTimeFunctions(Connection& c);
 
 // A stored timestamp, or nothing when the value is not one.
 std::optional<Timestamp> timestampOf(sqlite3_value* v);

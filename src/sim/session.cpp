@@ -149,7 +149,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerNumericFunctions(c.db);
     registerStatisticFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
-    registerTimeFunctions(c.db, &c.dateFormat);
+    registerTimeFunctions(c);
     registerSequenceFunctions(c);
     enableConstraints(c);
     c.dictionaryFile = instance.dictionaryFile();

@@ -53,6 +53,8 @@ struct Connection {
     sqlite3* autonomous = nullptr;         // opened on the first NEXTVAL
     std::map<QString, QString> currval;    // OWNER.SEQUENCE -> last NEXTVAL of this session
     QString dateFormat = QStringLiteral("DD-MON-RR");  // NLS_DATE_FORMAT of the session
+    QString timestampFormat = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM");       // NLS_TIMESTAMP_FORMAT
+    QString timestampTzFormat = QStringLiteral("DD-MON-RR HH.MI.SSXFF AM TZR");  // NLS_TIMESTAMP_TZ_FORMAT
     struct StoredNames {
         long long version = -1;
         QHash<QString, QString> byUpper;

@@ -7,6 +7,7 @@
 #include "common/db/error.h"
 #include "sim/function_support.h"
 #include "sim/session.h"
+#include "sim/stored_time.h"
 
 namespace sirol::sim {
 
@@ -38,7 +39,7 @@ void alterSession(Connection& c, const std::vector<Token>& t)
                                                   {"NLS_TERRITORY", "AMERICA"}, {"NLS_NUMERIC_CHARACTERS", ".,"},
                                                   {"NLS_SORT", "BINARY"}, {"NLS_COMP", "BINARY"}, {"NLS_CALENDAR", "GREGORIAN"},
                                                   {"NLS_CURRENCY", "$"}};
-    QString dateFormat = c.dateFormat;
+    QString dateFormat = c.dateFormat, timestampFormat = c.timestampFormat, timestampTzFormat = c.timestampTzFormat;
     size_t i = 3;
     while (i < t.size()) {
         if (i + 2 >= t.size() || t[i].kind != TokenKind::Word || t[i + 1].text != u"=") throw invalid;
@@ -49,6 +50,11 @@ void alterSession(Connection& c, const std::vector<Token>& t)
             if (value.trimmed().isEmpty() || !formatDate(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), value))
                 throw DbError::ora(1821, QStringLiteral("date format not recognized"));
             dateFormat = value;
+        } else if (name == u"NLS_TIMESTAMP_FORMAT" || name == u"NLS_TIMESTAMP_TZ_FORMAT") {
+            if (t[i + 2].kind != TokenKind::String) throw invalid;
+            if (value.trimmed().isEmpty() || !formatTimestamp(Timestamp{QDate(2000, 1, 1), 0, 0, std::nullopt}, value, 6))
+                throw DbError::ora(1821, QStringLiteral("date format not recognized"));
+            (name == u"NLS_TIMESTAMP_FORMAT" ? timestampFormat : timestampTzFormat) = value;
         } else if (fixed.contains(name)) {
             if (value.compare(fixed.value(name), Qt::CaseInsensitive) != 0)
                 throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
@@ -58,6 +64,8 @@ void alterSession(Connection& c, const std::vector<Token>& t)
         i += 3;
     }
     c.dateFormat = dateFormat;
+    c.timestampFormat = timestampFormat;
+    c.timestampTzFormat = timestampTzFormat;
 }
 
 }  // namespace

@@ -327,26 +327,27 @@ QString displayYearToMonth(long long months, int leading)
 
 namespace {
 
-QString displayTimestamp(const Timestamp& t, TimeKind kind, int fraction)
+QString displayTimestamp(const Timestamp& t, TimeKind kind, int fraction, const QString& format, const QString& tzFormat)
 {
     const bool zoned = kind == TimeKind::TimestampTz || (kind == TimeKind::None && t.offset);
     Timestamp shown = t;
     if (!zoned) shown.offset.reset();
     if (zoned && !shown.offset) shown.offset = sessionOffset();
-    return formatTimestamp(shown, QLatin1String(zoned ? kTimestampTzFormat : kTimestampFormat), fraction).value_or(QString());
+    return formatTimestamp(shown, zoned ? tzFormat : format, fraction).value_or(QString());
 }
 
 }  // namespace
 
-std::optional<QString> displayStoredTime(const unsigned char* s, int n, const TimeType& column)
+std::optional<QString> displayStoredTime(const unsigned char* s, int n, const TimeType& column, const QString& format,
+                                         const QString& tzFormat)
 {
     switch (column.kind) {
     case TimeKind::Timestamp:
     case TimeKind::TimestampTz:
     case TimeKind::TimestampLtz:
-        if (const auto t = readStoredTimestamp(s, n)) return displayTimestamp(*t, column.kind, column.fraction);
+        if (const auto t = readStoredTimestamp(s, n)) return displayTimestamp(*t, column.kind, column.fraction, format, tzFormat);
         if (const auto d = readStoredDate(s, n))
-            return displayTimestamp(Timestamp{d->day, d->time.msecsSinceStartOfDay() / 1000, 0, std::nullopt}, column.kind, column.fraction);
+            return displayTimestamp(Timestamp{d->day, d->time.msecsSinceStartOfDay() / 1000, 0, std::nullopt}, column.kind, column.fraction, format, tzFormat);
         return std::nullopt;
     case TimeKind::DayToSecond:
         if (const auto v = readStoredDayToSecond(s, n)) return displayDayToSecond(*v, column.leading, column.fraction);
@@ -358,7 +359,7 @@ std::optional<QString> displayStoredTime(const unsigned char* s, int n, const Ti
     case TimeKind::None: break;
     }
     if (n == 29 || n == 36) {
-        if (const auto t = readStoredTimestamp(s, n)) return displayTimestamp(*t, TimeKind::None, 6);
+        if (const auto t = readStoredTimestamp(s, n)) return displayTimestamp(*t, TimeKind::None, 6, format, tzFormat);
         if (const auto v = readStoredDayToSecond(s, n)) return displayDayToSecond(*v, 9, 6);
     }
     if (n == 13)

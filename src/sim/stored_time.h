@@ -58,9 +58,6 @@ struct TimeType {
 // From a declared column type such as TIMESTAMP(3) or INTERVAL_DS(2,6).
 TimeType timeTypeOf(const QString& declared);
 
-// Oracle's default NLS_TIMESTAMP_FORMAT and NLS_TIMESTAMP_TZ_FORMAT.
-inline constexpr const char* kTimestampFormat = "DD-MON-RR HH.MI.SSXFF AM";
-inline constexpr const char* kTimestampTzFormat = "DD-MON-RR HH.MI.SSXFF AM TZR";
 
 // A timestamp by a date format model with FF[1-9], X, TZH, TZM, TZR and TZD;
 // FF alone gives `fraction` digits. Nothing for a model Oracle would not know.
@@ -76,7 +73,9 @@ QString displayYearToMonth(long long months, int leading);
 // How the client sees a stored text in a column of the given type (None for
 // an expression): a timestamp or interval as Oracle shows it by default, or
 // nothing when the text is no such value.
-std::optional<QString> displayStoredTime(const unsigned char* s, int n, const TimeType& column);
+// Timestamps by the session's NLS_TIMESTAMP_FORMAT and NLS_TIMESTAMP_TZ_FORMAT.
+std::optional<QString> displayStoredTime(const unsigned char* s, int n, const TimeType& column, const QString& format,
+                                         const QString& tzFormat);
 
 // The value of an interval literal's text for its qualifier (leading field
 // and precision, trailing field, fractional precision): the stored text, or

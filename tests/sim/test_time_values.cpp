@@ -184,5 +184,22 @@ TEST_F(SimTimeValues, ColumnsKeepTheirTypes)
               "ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH");
 }
 
+TEST_F(SimTimeValues, SessionFormatsAndTimeZones)
+{
+    const auto s = logon();
+    run(*s, "alter session set nls_timestamp_format = 'YYYY-MM-DD HH24:MI:SS.FF3'");
+    run(*s, "alter session set nls_timestamp_tz_format = 'YYYY-MM-DD HH24:MI:SS TZH:TZM'");
+    expectAll(*s, {
+        {"timestamp '2024-01-02 03:04:05.123456'", "2024-01-02 03:04:05.123"},
+        {"systimestamp", "2024-01-02 15:04:05 +05:30"},
+        {"to_timestamp('2024-05-06 07:08:09.5')", "2024-05-06 07:08:09.500"},
+        {"sessiontimezone", "+05:30"},
+        {"dbtimezone", "+00:00"},
+        {"sys_extract_utc(systimestamp)", "2024-01-02 09:34:05.123"},
+        {"from_tz(timestamp '2024-01-02 03:04:05', '-08:00')", "2024-01-02 03:04:05 -08:00"},
+    });
+    EXPECT_EQ(outcomeOf(*s, "alter session set nls_timestamp_format = 'YYYY-BOGUS'"), "ORA-01821: date format not recognized");
+}
+
 }  // namespace
 }  // namespace sirol::test
