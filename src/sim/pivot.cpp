@@ -80,16 +80,6 @@ void namedColumns(const std::vector<Node>& nodes, QSet<QString>& out)
     }
 }
 
-// The columns of the FROM item, as SQLite names them; none when the session cannot tell.
-std::optional<QStringList> sourceColumns(const std::vector<Node>& source, const Context& context)
-{
-    if (!context.queryColumns) return std::nullopt;
-    std::vector<Node> query{madeWord(QStringLiteral("SELECT"), source.front()), madeNode(TokenKind::Op, QStringLiteral("*"), source.front()),
-                            madeWord(QStringLiteral("FROM"), source.front())};
-    appendSpaced(query, source);
-    return context.queryColumns(emitLevel(query, context));
-}
-
 struct Clause {
     size_t start = 0, end = 0;  // the FROM item through the clause and its alias
     std::vector<Node> source;   // the FROM item, with an alias of its own
@@ -231,6 +221,15 @@ QString unpivotQuery(const Clause& c, const std::vector<Node>& body, bool includ
 }
 
 }  // namespace
+
+std::optional<QStringList> sourceColumns(const std::vector<Node>& source, const Context& context)
+{
+    if (!context.queryColumns) return std::nullopt;
+    std::vector<Node> query{madeWord(QStringLiteral("SELECT"), source.front()), madeNode(TokenKind::Op, QStringLiteral("*"), source.front()),
+                            madeWord(QStringLiteral("FROM"), source.front())};
+    appendSpaced(query, source);
+    return context.queryColumns(emitLevel(query, context));
+}
 
 void pivotClauses(std::vector<Node>& nodes, const Context& context)
 {

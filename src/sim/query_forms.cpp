@@ -14,6 +14,7 @@
 #include "sim/outer_join.h"
 #include "sim/pivot.h"
 #include "sim/query_checks.h"
+#include "sim/table_clauses.h"
 
 namespace sirol::sim {
 
@@ -476,6 +477,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
 {
     std::vector<Node> nodes = level;
     pivotClauses(nodes, context);
+    tableClauses(nodes, context);
     renameMinus(nodes);
     calls(nodes);
     forUpdate(nodes);

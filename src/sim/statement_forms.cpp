@@ -89,7 +89,7 @@ QString tokensText(const std::vector<Token>& t, size_t a, size_t b)
 bool isStatementForm(const QString& sql)
 {
     // Read without tokenizing: every INSERT passes here.
-    static const QRegularExpression head(QStringLiteral("^\\s*(MERGE\\b|INSERT(\\s|/\\*.*?\\*/|--[^\\n]*\\n)*(ALL|FIRST)\\b)"),
+    static const QRegularExpression head(QStringLiteral("^(\\s|/\\*.*?\\*/|--[^\\n]*\\n)*(MERGE\\b|INSERT(\\s|/\\*.*?\\*/|--[^\\n]*\\n)*(ALL|FIRST)\\b)"),
                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return head.match(sql).hasMatch();
 }

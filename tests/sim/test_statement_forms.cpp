@@ -64,7 +64,7 @@ TEST_F(SimStatementForms, MergeUpdatesDeletesAndInsertsFromOneJoin)
         {"merge into bonuses t using dual on (t.empno = 9999) when matched then update set ename = 'OLD' "
          "when not matched then insert values (9999, 'NEW', 1, 40)",
          "1 row(s)"},
-        {"merge into bonuses t using dual on (t.empno = 9999) when matched then update set ename = 'OLD' "
+        {"-- upsert\n/* again */ merge /*+ index(t) */ into bonuses t using dual on (t.empno = 9999) when matched then update set ename = 'OLD' "
          "when not matched then insert values (9999, 'NEW', 1, 40)",
          "1 row(s)"},
         {"select ename, bonus from bonuses where empno = 9999", "OLD|1"},
