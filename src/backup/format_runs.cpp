@@ -1,6 +1,7 @@
 #include "backup/format_runs.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
 
 #include "backup/bound_query.h"
 #include "backup/table_formats.h"
@@ -66,7 +67,11 @@ public:
     {
         if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly))
             throw Error(QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString()));
-        buffer_ += text.toUtf8();
+        // encoded straight into the buffer, without a copy per line
+        const qsizetype at = buffer_.size();
+        buffer_.resize(at + utf8_.requiredSpace(text.size()));
+        char* end = utf8_.appendToBuffer(buffer_.data() + at, text);
+        buffer_.resize(end - buffer_.constData());
         buffer_ += "\r\n";
         if (buffer_.size() > (1 << 16)) write();
     }
@@ -86,6 +91,7 @@ private:
     }
     QSaveFile file_;
     QByteArray buffer_;
+    QStringEncoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
 void writerEnd(RunLog& log, long long rows, const QDateTime& start)
@@ -183,11 +189,11 @@ void exportSamFile(db::Connection& conn, const TableChoice& c, const SamOptions&
     const QDateTime start = clock().now();
     Output out(c.file);
     long long n = 0;
-    QStringList values;
+    QString line;  // kept from row to row, with its room
     while (rs.isOpen() && !rs.eof()) {
         ++n;
         if (n == 1 && o.header) out.line(c.columns.join(sep));
-        values.clear();
+        line.resize(0);
         for (int i = 0; i < static_cast<int>(types.size()); ++i) {
             const QString v = field(rs, i).value_or(QString());
             // The format has no escape: such a value would not load back as it was.
@@ -196,10 +202,11 @@ void exportSamFile(db::Connection& conn, const TableChoice& c, const SamOptions&
                                            "cannot keep; no file was written.")
                                 .arg(n)
                                 .arg(c.columns[i]));
-            values << v;
+            if (i > 0) line += sep;
+            line += v;
         }
         rs.moveNext();
-        out.line(values.join(sep));
+        out.line(line);
         if (c.feedback && feedbackDue(n, count(c.feedback, "Feedback"))) log.dot();
     }
     out.commit();
