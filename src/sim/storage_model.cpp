@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -90,6 +91,11 @@ QString tableKey(const Connection& c, const QString& owner, const QString& table
 struct Watch {
     Connection* c = nullptr;
     std::map<QString, Counts> pending;
+    // The table the last change was to: a statement changes its rows one
+    // after another, each counted without working out the table's key again.
+    std::string lastDatabase, lastTable;
+    Counts* last = nullptr;  // null: the last change was not counted (SYS, temp) or none yet
+    bool lastKnown = false;
     ~Watch()
     {
         Store& s = store();
@@ -101,11 +107,25 @@ struct Watch {
 void onChange(void* p, int op, const char* database, const char* table, sqlite3_int64)
 {
     auto* w = static_cast<Watch*>(p);
-    const QString db = QString::fromUtf8(database);
-    if (db.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0 || db == u"temp") return;
-    Counts& n = w->pending[tableKey(*w->c, w->c->ownerOf(db), QString::fromUtf8(table))];
-    ++n.changes;
-    if (op == SQLITE_DELETE) ++n.deletes;
+    if (!w->lastKnown || w->lastDatabase != database || w->lastTable != table) {
+        w->lastDatabase = database;
+        w->lastTable = table;
+        w->lastKnown = true;
+        const QString db = QString::fromUtf8(database);
+        w->last = db.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0 || db == u"temp"
+                      ? nullptr
+                      : &w->pending[tableKey(*w->c, w->c->ownerOf(db), QString::fromUtf8(table))];
+    }
+    if (!w->last) return;
+    ++w->last->changes;
+    if (op == SQLITE_DELETE) ++w->last->deletes;
+}
+
+void forgetPending(Watch& w)
+{
+    w.pending.clear();
+    w.last = nullptr;
+    w.lastKnown = false;
 }
 
 int onCommit(void* p)
@@ -117,11 +137,11 @@ int onCommit(void* p)
         s.tables[key].deletes += n.deletes;
         s.tables[key].changes += n.changes;
     }
-    w->pending.clear();
+    forgetPending(*w);
     return 0;
 }
 
-void onRollback(void* p) { static_cast<Watch*>(p)->pending.clear(); }
+void onRollback(void* p) { forgetPending(*static_cast<Watch*>(p)); }
 
 long long tableDeletes(const Connection& c, const QString& owner, const QString& table)
 {
