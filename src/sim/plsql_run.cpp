@@ -27,7 +27,7 @@ namespace {
 bool beyondToolBlocks(const QString& sql)
 {
     static const QSet<QString> words = {"IF", "LOOP", "WHILE", "FOR", "CASE", "RAISE", "RAISE_APPLICATION_ERROR", "EXIT", "RETURN",
-                                        "CURSOR", "INTO", "USING", "GOTO", "OPEN", "FETCH", "CLOSE", "CONSTANT", "DBMS_OUTPUT"};
+                                        "CURSOR", "USING", "GOTO", "OPEN", "FETCH", "CLOSE", "CONSTANT", "DBMS_OUTPUT"};
     const std::vector<Token> t = tokenize(sql);
     bool body = false;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -40,6 +40,9 @@ bool beyondToolBlocks(const QString& sql)
             body = true;
         }
         if (words.contains(t[i].text)) return true;
+        // SELECT ... INTO, not INSERT INTO or MERGE INTO
+        if (t[i].text == u"INTO" && i > 0 && !(t[i - 1].kind == TokenKind::Word && (t[i - 1].text == u"INSERT" || t[i - 1].text == u"MERGE")))
+            return true;
         if (t[i].text == u"EXCEPTION") {
             if (!body) return true;  // a named exception declared
             // a handler other than WHEN OTHERS
@@ -53,25 +56,24 @@ bool beyondToolBlocks(const QString& sql)
 
 ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
 {
-    Block block;
-    try {
-        block = parseBlock(sql);
-    } catch (const DbError&) {
-        // a block beyond the simple kind tools send, without host binds, runs
-        // as the stored units do; when that reader fails too, the first error stands
-        const auto anonymous = beyondToolBlocks(sql) ? readAnonymousBlock(sql) : nullptr;
-        if (!anonymous) throw;
-        CallScope scope(*this);
-        try {
-            scope.open();
-            runAnonymousBlock(connection(), *this, *anonymous);
-            scope.finish();
-        } catch (...) {
-            scope.undo();
-            throw;
+    // a block beyond the simple kind tools send, without host binds, runs as
+    // the stored units do; when that reader cannot read it, the simple
+    // reader's error stands
+    if (beyondToolBlocks(sql)) {
+        if (const auto anonymous = readAnonymousBlock(sql)) {
+            CallScope scope(*this);
+            try {
+                scope.open();
+                runAnonymousBlock(connection(), *this, *anonymous);
+                scope.finish();
+            } catch (...) {
+                scope.undo();
+                throw;
+            }
+            return {};
         }
-        return {};
     }
+    const Block block = parseBlock(sql);
     // Resolved before anything runs, as the block is compiled first.
     std::vector<ProcedureHandler> handlers(block.statements.size());
     for (size_t k = 0; k < block.statements.size(); ++k) {

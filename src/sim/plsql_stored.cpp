@@ -62,7 +62,10 @@ public:
     std::vector<std::vector<Value>> run(const QString& sql, std::vector<BoundParam>& binds) override
     {
         db::ExecResult r = session_.run(sql, binds);
-        return r.cursor ? rowsOf(*r.cursor) : std::vector<std::vector<Value>>{};
+        columns.clear();
+        if (!r.cursor) return {};
+        for (int i = 0; i < r.cursor->columnCount(); ++i) columns << r.cursor->columnName(i).toUpper();
+        return rowsOf(*r.cursor);
     }
     void call(const QString& name, std::vector<BoundParam>& args) override
     {
@@ -115,6 +118,8 @@ public:
         }
         // the cursor does not own the connection: the calling statement does
         auto cursor = openCursor(std::shared_ptr<Connection>(std::shared_ptr<Connection>(), &c_), st, first == SQLITE_ROW);
+        columns.clear();
+        for (int i = 0; i < cursor->columnCount(); ++i) columns << cursor->columnName(i).toUpper();
         return rowsOf(*cursor);
     }
     void call(const QString&, std::vector<BoundParam>&) override

@@ -20,6 +20,7 @@ struct Variable {
     ParamType type = ParamType::String;
     QString init;  // default expression, empty for none
     bool out = false, in = true;
+    QString rowtype;  // a record: the query whose columns are its fields
 };
 
 struct Statement;
@@ -31,10 +32,10 @@ struct Handler {
 };
 
 struct Statement {
-    enum class Kind { Null, Assign, If, Loop, While, For, Exit, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block };
+    enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block };
     Kind kind = Kind::Null;
     int line = 1;
-    QString target;                 // Assign: variable; For: loop variable; Raise: exception name
+    QString target;                 // Assign: variable or record.field; For, CursorFor: loop variable or record; Raise: exception name
     QString text;                   // an expression, a condition, a statement or a called name
     QStringList into;               // Sql: SELECT ... INTO targets
     QStringList args;               // Call, RaiseError: argument expressions; For: low, high
@@ -71,6 +72,11 @@ std::optional<ParamType> typeNamed(const QString& type)
 class UnitReader : PlsqlCursor {
 public:
     explicit UnitReader(const QString& source) : PlsqlCursor(source) {}
+
+private:
+    QHash<QString, QString> cursors_;  // declared cursors: name, query
+
+public:
 
     std::shared_ptr<ProgramUnit> read()
     {
@@ -129,6 +135,26 @@ private:
             unexpected(QStringLiteral("<an identifier> <a double-quoted delimited-identifier>"));
         ++i_;
         return t->kind == TokenKind::Quoted ? t->text.mid(1, t->text.size() - 2) : t->text;
+    }
+
+    // [owner.]table%ROWTYPE or cursor%ROWTYPE: the query whose columns make the record.
+    std::optional<QString> rowtypeHere()
+    {
+        size_t k = i_;
+        auto isName = [&](size_t n) { return n < t_.size() && (t_[n].kind == TokenKind::Word || t_[n].kind == TokenKind::Quoted); };
+        if (!isName(k)) return std::nullopt;
+        QString name = t_[k].text;
+        ++k;
+        if (k + 1 < t_.size() && t_[k].kind == TokenKind::Dot && isName(k + 1)) {
+            name += u'.' + t_[k + 1].text;
+            k += 2;
+        }
+        if (!(k + 1 < t_.size() && t_[k].kind == TokenKind::Op && t_[k].text == u"%" && t_[k + 1].kind == TokenKind::Word
+              && t_[k + 1].text == u"ROWTYPE"))
+            return std::nullopt;
+        i_ = k + 2;
+        const auto cursor = cursors_.constFind(name.toUpper());
+        return cursor != cursors_.constEnd() ? *cursor : QStringLiteral("SELECT * FROM %1").arg(name);
     }
 
     // A type name, with a size, %TYPE or %ROWTYPE.
@@ -200,9 +226,25 @@ private:
     {
         std::vector<Variable> out;
         while (at() && !word("BEGIN")) {
-            if (word("CURSOR") || word("TYPE") || word("PROCEDURE") || word("FUNCTION") || word("PRAGMA")) restriction(at()->text);
+            if (word("CURSOR")) {
+                // CURSOR name IS query;
+                ++i_;
+                const QString name = identifier().toUpper();
+                if (is(TokenKind::LParen)) restriction(QStringLiteral("cursor parameters"));
+                expectWord("IS");
+                cursors_.insert(name, textUntil({}));
+                semicolon();
+                continue;
+            }
+            if (word("TYPE") || word("PROCEDURE") || word("FUNCTION") || word("PRAGMA")) restriction(at()->text);
             Variable v;
             v.name = identifier().toUpper();
+            if (const std::optional<QString> source = rowtypeHere()) {
+                v.rowtype = *source;
+                semicolon();
+                out.push_back(v);
+                continue;
+            }
             if (word("EXCEPTION")) {
                 ++i_;
                 semicolon();
@@ -290,6 +332,33 @@ private:
             }
             expectWord("END");
             expectWord("IF");
+        } else if (word("CASE")) {
+            // CASE [selector] WHEN x THEN ... [ELSE ...] END CASE, as IF branches
+            s.kind = K::If;
+            ++i_;
+            static const QSet<QString> whenWord = {"WHEN"};
+            const QString selector = word("WHEN") ? QString() : textUntil(whenWord);
+            while (word("WHEN")) {
+                ++i_;
+                const QString value = textUntil(thenWord);
+                expectWord("THEN");
+                s.branches.push_back({selector.isEmpty() ? value : QStringLiteral("(%1) = (%2)").arg(selector, value), statements()});
+            }
+            if (s.branches.empty()) unexpected(QStringLiteral("when"));
+            Statements otherwise;
+            if (word("ELSE")) {
+                ++i_;
+                otherwise = statements();
+            } else {
+                Statement none;
+                none.kind = K::Raise;
+                none.line = s.line;
+                none.target = QStringLiteral("CASE_NOT_FOUND");
+                otherwise.push_back(none);
+            }
+            s.branches.push_back({QString(), otherwise});
+            expectWord("END");
+            expectWord("CASE");
         } else if (word("LOOP") || word("WHILE") || word("FOR")) {
             if (word("WHILE")) {
                 s.kind = K::While;
@@ -300,8 +369,38 @@ private:
                 ++i_;
                 s.target = identifier().toUpper();
                 expectWord("IN");
+                if (is(TokenKind::LParen) && (word("SELECT", 1) || word("WITH", 1))) {
+                    // FOR record IN (query) LOOP
+                    s.kind = K::CursorFor;
+                    const int from = t_[i_ + 1].offset;
+                    int depth = 0;
+                    do {
+                        if (is(TokenKind::LParen)) ++depth;
+                        if (is(TokenKind::RParen)) --depth;
+                        ++i_;
+                    } while (at() && depth > 0);
+                    if (!at()) unexpected(QStringLiteral("loop"));
+                    s.text = sql_.mid(from, t_[i_ - 1].offset - from).trimmed();
+                    expectWord("LOOP");
+                    s.body = statements();
+                    expectWord("END");
+                    expectWord("LOOP");
+                    semicolon();
+                    return s;
+                }
+                if (at() && at()->kind == TokenKind::Word && cursors_.contains(at()->text) && word("LOOP", 1)) {
+                    // FOR record IN cursor LOOP
+                    s.kind = K::CursorFor;
+                    s.text = cursors_.value(at()->text);
+                    ++i_;
+                    expectWord("LOOP");
+                    s.body = statements();
+                    expectWord("END");
+                    expectWord("LOOP");
+                    semicolon();
+                    return s;
+                }
                 if (word("REVERSE")) { s.reverse = true; ++i_; }
-                if (is(TokenKind::LParen) && (word("SELECT", 1) || word("WITH", 1))) restriction(QStringLiteral("cursor FOR loop"));
                 const QString range = textUntil(loopWord);
                 const qsizetype dots = range.indexOf(QStringLiteral(".."));
                 if (dots < 0) unexpected(QStringLiteral(".."));
@@ -376,7 +475,7 @@ private:
             ++i_;
             if (!is(TokenKind::Semicolon)) s.target = identifier().toUpper();
         } else if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) {
-            static const QSet<QString> reserved = {"CASE", "GOTO", "CONTINUE", "OPEN", "FETCH", "CLOSE", "FORALL", "LOCK", "SAVEPOINT",
+            static const QSet<QString> reserved = {"GOTO", "CONTINUE", "OPEN", "FETCH", "CLOSE", "FORALL", "LOCK", "SAVEPOINT",
                                                    "PIPE", "CREATE", "DROP", "ALTER", "TRUNCATE", "GRANT", "REVOKE", "SET"};
             if (at()->kind == TokenKind::Word && reserved.contains(at()->text)) restriction(at()->text);
             QStringList parts{identifier().toUpper()};
@@ -385,10 +484,10 @@ private:
                 parts << identifier().toUpper();
             }
             if (is(TokenKind::Op) && at()->text == u":=") {
-                if (parts.size() > 1) restriction(QStringLiteral("record fields"));
+                if (parts.size() > 2) restriction(QStringLiteral("record fields"));
                 ++i_;
                 s.kind = K::Assign;
-                s.target = parts.front();
+                s.target = parts.join(u'.');
                 s.text = textUntil({});
             } else {
                 s.kind = K::Call;
@@ -429,6 +528,7 @@ QString exceptionName(int code)
     case 1722: return QStringLiteral("INVALID_NUMBER");
     case 6502: return QStringLiteral("VALUE_ERROR");
     case 1: return QStringLiteral("DUP_VAL_ON_INDEX");
+    case 6592: return QStringLiteral("CASE_NOT_FOUND");
     default: return {};
     }
 }
@@ -488,23 +588,41 @@ private:
         qsizetype copied = 0;
         for (size_t k = 0; k < tokens.size(); ++k) {
             const Token& t = tokens[k];
+            // record.field
+            if (t.kind == TokenKind::Word && k + 2 < tokens.size() && tokens[k + 1].kind == TokenKind::Dot
+                && tokens[k + 2].kind == TokenKind::Word && !(k > 0 && tokens[k - 1].kind == TokenKind::Dot)
+                && index_.contains(t.text + u'.' + tokens[k + 2].text)
+                && !(k + 3 < tokens.size() && tokens[k + 3].kind == TokenKind::Dot)) {
+                const Token& field = tokens[k + 2];
+                out += text.mid(copied, t.offset - copied) + u'?';
+                copied = field.offset + field.original.size();
+                binds.push_back(input(t.text + u'.' + field.text));
+                k += 2;
+                continue;
+            }
             if (t.kind != TokenKind::Word || !index_.contains(t.text)) continue;
             if (k > 0 && tokens[k - 1].kind == TokenKind::Dot) continue;
             if (k + 1 < tokens.size() && (tokens[k + 1].kind == TokenKind::Dot || tokens[k + 1].kind == TokenKind::LParen)) continue;
             out += text.mid(copied, t.offset - copied) + u'?';
             copied = t.offset + t.original.size();
-            const int at = index_.value(t.text);
-            BoundParam p;
-            p.name = t.text;
-            p.type = types_[static_cast<size_t>(at)];
-            const Value& v = values_[static_cast<size_t>(at)];
-            if (v.kind() == Value::Kind::Date) p.type = ParamType::Date;
-            else if (v.kind() == Value::Kind::Number) p.type = ParamType::Number;
-            p.value = v;
-            p.direction = db::ParamDirection::Input;
-            binds.push_back(p);
+            binds.push_back(input(t.text));
         }
         return out + text.mid(copied);
+    }
+
+    // A variable's value as an input bind.
+    BoundParam input(const QString& name) const
+    {
+        const int at = index_.value(name);
+        BoundParam p;
+        p.name = name;
+        p.type = types_[static_cast<size_t>(at)];
+        const Value& v = values_[static_cast<size_t>(at)];
+        if (v.kind() == Value::Kind::Date) p.type = ParamType::Date;
+        else if (v.kind() == Value::Kind::Number) p.type = ParamType::Number;
+        p.value = v;
+        p.direction = db::ParamDirection::Input;
+        return p;
     }
 
     std::vector<std::vector<Value>> sql(const QString& text, int line)
@@ -530,6 +648,26 @@ private:
         return eval(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(condition), line).toLongLong() == 1;
     }
 
+    // A record's fields are variables named record.field.
+    void declareRecord(const QString& name, const QStringList& fields)
+    {
+        records_.insert(name, fields);
+        for (const QString& f : fields) declare(name + u'.' + f, ParamType::String, Value());
+    }
+
+    // The INTO list's targets take the row's values; a lone record takes them all.
+    void assignRow(const QStringList& into, const std::vector<Value>& row, int line)
+    {
+        if (into.size() == 1 && records_.contains(into.front())) {
+            const QStringList fields = records_.value(into.front());
+            for (qsizetype k = 0; k < fields.size(); ++k)
+                assign(into.front() + u'.' + fields[k], k < static_cast<qsizetype>(row.size()) ? row[static_cast<size_t>(k)] : Value(), line);
+            return;
+        }
+        for (qsizetype k = 0; k < into.size(); ++k)
+            assign(into[k], k < static_cast<qsizetype>(row.size()) ? row[static_cast<size_t>(k)] : Value(), line);
+    }
+
     void assign(const QString& name, const Value& v, int line)
     {
         if (!index_.contains(name))
@@ -540,12 +678,19 @@ private:
 
     Flow block(const Statement& b)
     {
-        for (const Variable& v : b.declarations) declare(v.name, v.type, v.init.isEmpty() ? Value() : eval(v.init, b.line));
+        for (const Variable& v : b.declarations) {
+            if (!v.rowtype.isEmpty()) {
+                sql(QStringLiteral("SELECT * FROM (%1) WHERE 1 = 0").arg(v.rowtype), b.line);
+                declareRecord(v.name, runner_.columns);
+                continue;
+            }
+            declare(v.name, v.type, v.init.isEmpty() ? Value() : eval(v.init, b.line));
+        }
         try {
             return statements(b.body);
         } catch (const DbError& e) {
             const int code = e.oraCode();
-            const QString name = exceptionName(code);
+            const QString name = code == 6510 && !raised_.isEmpty() ? raised_ : exceptionName(code);
             for (const Handler& h : b.handlers) {
                 if (!h.names.contains(QStringLiteral("OTHERS")) && (name.isEmpty() || !h.names.contains(name))) continue;
                 errors_.push_back(e);
@@ -621,8 +766,18 @@ private:
             if (s.into.isEmpty()) return Flow::Next;
             if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
             if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
-            for (qsizetype k = 0; k < s.into.size(); ++k)
-                assign(s.into[k], k < static_cast<qsizetype>(rows.front().size()) ? rows.front()[static_cast<size_t>(k)] : Value(), s.line);
+            assignRow(s.into, rows.front(), s.line);
+            return Flow::Next;
+        }
+        case K::CursorFor: {
+            const auto rows = sql(s.text, s.line);
+            declareRecord(s.target, runner_.columns);
+            bool stop = false;
+            for (const std::vector<Value>& row : rows) {
+                assignRow({s.target}, row, s.line);
+                if (loopBody(s.body, stop) == Flow::Return) return Flow::Return;
+                if (stop) break;
+            }
             return Flow::Next;
         }
         case K::Dynamic: {
@@ -645,8 +800,7 @@ private:
             if (s.into.isEmpty()) return Flow::Next;
             if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
             if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
-            for (qsizetype k = 0; k < s.into.size(); ++k)
-                assign(s.into[k], k < static_cast<qsizetype>(rows.front().size()) ? rows.front()[static_cast<size_t>(k)] : Value(), s.line);
+            assignRow(s.into, rows.front(), s.line);
             return Flow::Next;
         }
         case K::Call: {
@@ -676,9 +830,11 @@ private:
             static const QHash<QString, std::pair<int, const char*>> known = {
                 {"NO_DATA_FOUND", {1403, "no data found"}}, {"TOO_MANY_ROWS", {1422, "exact fetch returns more than requested number of rows"}},
                 {"ZERO_DIVIDE", {1476, "divisor is equal to zero"}}, {"VALUE_ERROR", {6502, "PL/SQL: numeric or value error"}},
-                {"INVALID_NUMBER", {1722, "invalid number"}}, {"DUP_VAL_ON_INDEX", {1, "unique constraint violated"}}};
+                {"INVALID_NUMBER", {1722, "invalid number"}}, {"DUP_VAL_ON_INDEX", {1, "unique constraint violated"}},
+                {"CASE_NOT_FOUND", {6592, "CASE not found while executing CASE statement"}}};
             const auto it = known.constFind(s.target);
             if (it != known.constEnd()) throw DbError::ora(it->first, QLatin1String(it->second));
+            raised_ = s.target;  // a handler names it
             throw DbError::ora(6510, QStringLiteral("PL/SQL: unhandled user-defined exception"));
         }
         case K::Commit: runner_.commit(); return Flow::Next;
@@ -695,6 +851,8 @@ private:
     std::vector<ParamType> types_;
     std::optional<Value> returned_;
     std::vector<DbError> errors_;
+    QString raised_;  // the user-defined exception last raised
+    QHash<QString, QStringList> records_;  // record variables: their fields
     int line_ = 1;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "common/db/driver.h"
 #include "common/db/error.h"
@@ -23,6 +24,8 @@ public:
     virtual ~UnitRunner() = default;
     // Runs one Oracle statement; the rows of a query, none otherwise.
     virtual std::vector<std::vector<db::Value>> run(const QString& sql, std::vector<db::BoundParam>& binds) = 0;
+    // The column names of the last query run, when the runner knows them.
+    QStringList columns;
     // Calls another stored procedure; it writes OUT arguments back.
     virtual void call(const QString& name, std::vector<db::BoundParam>& args) = 0;
     virtual void commit() = 0;

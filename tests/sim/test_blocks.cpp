@@ -298,5 +298,36 @@ TEST_F(SimBlock, BlocksWithControlFlowRunAsOracleRunsThem)
               QStringLiteral("51 D1 LOOPED; 52 D2 X; 53 D3 X; 60 NONE HANDLED; 61 ZERO HANDLED; 63 DYN N2"));
 }
 
+TEST_F(SimBlock, CursorLoopsRecordsCaseAndNamedExceptions)
+{
+    struct Step {
+        const char* sql;
+        const char* outcome;
+    };
+    const Step steps[] = {
+        {"declare\n  cursor c is select deptno, dname from dept order by deptno;\n  n number := 0;\nbegin\n  for r in c loop\n"
+         "    n := n + r.deptno;\n  end loop;\n  insert into dept values (70, 'SUM' || n, 'CURSOR');\nend;",
+         "no error"},
+        {"begin\n  for r in (select empno, sal from emp where deptno = 10) loop\n    update emp set comm = r.sal / 10 where empno = r.empno;\n"
+         "  end loop;\nend;",
+         "no error"},
+        {"declare\n  r emp%rowtype;\nbegin\n  select * into r from emp where empno = 7839;\n  r.job := lower(r.job);\n"
+         "  insert into dept values (71, r.ename, r.job);\nend;",
+         "no error"},
+        {"declare\n  v varchar2(10) := 'b';\nbegin\n  case v\n    when 'a' then insert into dept values (72, 'A', 'CASE');\n"
+         "    when 'b' then insert into dept values (72, 'B', 'CASE');\n  end case;\n  case when v > 'x' then null; else null; end case;\nend;",
+         "no error"},
+        {"declare\n  v number := 3;\nbegin\n  case v when 1 then null; end case;\nend;",
+         "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 4"},
+        {"declare\n  too_high exception;\nbegin\n  raise too_high;\nexception\n  when too_high then insert into dept values (73, 'CAUGHT', 'NAMED');\nend;",
+         "no error"},
+        {"begin raise_application_error(-20001, 'boom'); end;", "ORA-20001: boom\nORA-06512: at line 1"},
+    };
+    for (const Step& st : steps) EXPECT_EQ(errorOf(*a, QString::fromLatin1(st.sql)), QString::fromLatin1(st.outcome)) << st.sql;
+    EXPECT_EQ(outcomeOf(*b, QStringLiteral("select deptno || ' ' || dname || ' ' || loc from dept where deptno >= 70 order by deptno")),
+              QStringLiteral("70 SUM100 CURSOR; 71 KING president; 72 B CASE; 73 CAUGHT NAMED"));
+    EXPECT_EQ(outcomeOf(*b, QStringLiteral("select sum(comm) from emp where deptno = 10")), QStringLiteral("875"));
+}
+
 }  // namespace
 }  // namespace sirol::test
