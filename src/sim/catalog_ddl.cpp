@@ -11,6 +11,7 @@
 #include "sim/plsql_triggers.h"
 #include "sim/rights.h"
 #include "sim/session.h"
+#include "sim/table_stats.h"
 
 namespace sirol::sim {
 
@@ -204,6 +205,7 @@ void SimSession::forgetTable(const QString& owner, const QString& table)
     internal(QStringLiteral("DELETE FROM SYS.TRIGGERS WHERE TABLE_OWNER = ? AND TABLE_NAME = ?"), {owner, table});
     dropObjectGrants(connection(), owner, table);
     internal(QStringLiteral("DELETE FROM SYS.COMMENTS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, table});
+    forgetTableStatistics(connection(), owner, table);
 }
 
 }  // namespace sirol::sim

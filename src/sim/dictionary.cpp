@@ -8,6 +8,7 @@
 #include "common/db/error.h"
 #include "sim/dialect.h"
 #include "sim/session.h"
+#include "sim/table_stats.h"
 
 namespace sirol::sim {
 
@@ -59,12 +60,14 @@ const char* const userObjects = "NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
 
 QString tablesOf(const SchemaRef& s, bool withOwner)
 {
+    // statistics as last gathered
     return QStringLiteral("SELECT %1m.name AS TABLE_NAME, %2 AS TABLESPACE_NAME, NULL AS CLUSTER_NAME, "
-                          "NULL AS IOT_NAME, 'VALID' AS STATUS, NULL AS NUM_ROWS, NULL AS BLOCKS, "
-                          "'N' AS TEMPORARY FROM %3.sqlite_master m WHERE m.type = 'table' AND m.name %4")
+                          "NULL AS IOT_NAME, 'VALID' AS STATUS, %5, "
+                          "'N' AS TEMPORARY FROM %3.sqlite_master m LEFT JOIN SYS.TABLE_STATISTICS st ON st.OWNER = %6 "
+                          "AND st.TABLE_NAME = m.name WHERE m.type = 'table' AND m.name %4")
         .arg(withOwner ? literal(s.owner) + QStringLiteral(" AS OWNER, ") : QString(),
              literal(s.system ? QStringLiteral("SYSTEM") : QStringLiteral("USERS")), quoted(s.database),
-             QLatin1String(userObjects));
+             QLatin1String(userObjects), tableStatisticsColumns(QStringLiteral("st")), literal(s.owner));
 }
 
 QString viewsOf(const SchemaRef& s, bool)
@@ -102,12 +105,13 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
     const QString columns = QStringLiteral(
         "SELECT %1TABLE_NAME, COLUMN_NAME, ORA_TYPE(DECLARED, 'TYPE') AS DATA_TYPE, ORA_TYPE(DECLARED, 'LENGTH') AS DATA_LENGTH, "
         "ORA_TYPE(DECLARED, 'PRECISION') AS DATA_PRECISION, ORA_TYPE(DECLARED, 'SCALE') AS DATA_SCALE, "
-        "CASE WHEN NOT_NULL THEN 'N' ELSE 'Y' END AS NULLABLE, COLUMN_ID FROM \"ORA$COLUMNS\"%2");
+        "CASE WHEN NOT_NULL THEN 'N' ELSE 'Y' END AS NULLABLE, COLUMN_ID, %3 FROM \"ORA$COLUMNS\" "
+        "LEFT JOIN SYS.COLUMN_STATISTICS cs USING (OWNER, TABLE_NAME, COLUMN_NAME)%2");
     view("DUAL", QStringLiteral("SELECT 'X' AS DUMMY"));
     view("ALL_USERS", QStringLiteral("SELECT USERNAME, USER_ID, CREATED FROM SYS.USERS"));
     view("ALL_TABLES", unionOf(schemas, tablesOf));
     view("ALL_ALL_TABLES", unionOf(schemas, tablesOf));
-    view("ALL_TAB_COLUMNS", columns.arg(QStringLiteral("OWNER, "), QString()));
+    view("ALL_TAB_COLUMNS", columns.arg(QStringLiteral("OWNER, "), QString(), columnStatisticsColumns(QStringLiteral("cs"))));
     view("ALL_UPDATABLE_COLUMNS",
          QStringLiteral("SELECT OWNER, TABLE_NAME, COLUMN_NAME, CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS UPDATABLE, "
                         "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS INSERTABLE, "
@@ -158,7 +162,8 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
                         "NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, 'PL/SQL' AS ACTION_TYPE, TRIGGER_BODY FROM SYS.TRIGGERS"));
     if (own) {
         view("USER_TABLES", tablesOf(*own, false));
-        view("USER_TAB_COLUMNS", columns.arg(QString(), QStringLiteral(" WHERE OWNER = %1").arg(literal(own->owner))));
+        view("USER_TAB_COLUMNS", columns.arg(QString(), QStringLiteral(" WHERE OWNER = %1").arg(literal(own->owner)),
+                                             columnStatisticsColumns(QStringLiteral("cs"))));
         view("TAB", QStringLiteral("SELECT name AS TNAME, upper(type) AS TABTYPE, NULL AS CLUSTERID "
                                    "FROM main.sqlite_master WHERE type IN ('table', 'view') AND name %1 "
                                    "UNION ALL SELECT SYNONYM_NAME, 'SYNONYM', NULL FROM SYS.SYNONYMS WHERE OWNER = %2 "

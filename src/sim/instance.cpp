@@ -19,6 +19,7 @@
 #include "sim/rights.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
+#include "sim/table_stats.h"
 
 namespace sirol::sim {
 
@@ -174,6 +175,7 @@ void Instance::create()
         "CREATE TABLE IF NOT EXISTS TRIGGERS (OWNER TEXT, TRIGGER_NAME TEXT, TRIGGER_TYPE TEXT, TRIGGERING_EVENT TEXT, "
         "TABLE_OWNER TEXT, TABLE_NAME TEXT, TRIGGER_BODY TEXT, SOURCE TEXT, CREATED DATE, PRIMARY KEY (OWNER, TRIGGER_NAME))");
     storage::installStorage(dictionary.get(), seed_.service);
+    installTableStatistics(dictionary.get());
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "

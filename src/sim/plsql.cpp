@@ -5,6 +5,7 @@
 
 #include "sim/dialect.h"
 #include "sim/plsql_cursor.h"
+#include "sim/procedures.h"
 
 namespace sirol::sim {
 
@@ -161,6 +162,20 @@ private:
                 a.literal.value = Value::number(t->text == u"TRUE" ? 1LL : 0LL);
                 break;
             }
+            if (inCall && is(TokenKind::Dot, 1) && i_ + 2 < t_.size() && t_[i_ + 2].kind == TokenKind::Word) {
+                // a package's constant, as DBMS_STATS.AUTO_SAMPLE_SIZE
+                const QString name = t->text + u'.' + t_[i_ + 2].text;
+                const std::optional<db::BoundParam> constant = packageConstant(name);
+                if (!constant) throw undeclared(name, t->offset, statementAt_, "Statement");
+                a.literal = *constant;
+                i_ += 2;
+                break;
+            }
+            if (inCall && t->text == u"USER"
+                && std::none_of(b.variables.begin(), b.variables.end(), [](const BlockVariable& v) { return v.name == u"USER"; })) {
+                a.kind = BlockArgument::Kind::User;
+                break;
+            }
             [[fallthrough]];
         case TokenKind::Quoted: {
             if (!inCall) unexpected(expecting);
@@ -245,7 +260,13 @@ private:
                     ++i_;
                 } else {
                     for (;;) {
+                        QString formal;
+                        if ((is(TokenKind::Word) || is(TokenKind::Quoted)) && is(TokenKind::Op, 1) && t_[i_ + 1].text == u"=>") {
+                            formal = at()->kind == TokenKind::Quoted ? at()->text.mid(1, at()->text.size() - 2) : at()->text;
+                            i_ += 2;
+                        }
                         s.arguments.push_back(argument(b, expecting, true));
+                        s.arguments.back().formal = formal;
                         if (is(TokenKind::RParen)) break;
                         expect(TokenKind::Comma, QStringLiteral(", )"));
                     }

@@ -12,16 +12,18 @@
 //   BEGIN statement; ... [EXCEPTION WHEN OTHERS THEN NULL;] END [name];
 // with the statements NULL, COMMIT, ROLLBACK, INSERT, UPDATE, DELETE,
 // EXECUTE IMMEDIATE '<sql>' and calls of stored procedures whose arguments
-// are literals, bind markers or declared variables. A line holding only "/"
+// are literals, bind markers, declared variables, USER or package constants,
+// in positional or named ("formal => value") notation. A line holding only "/"
 // may follow.
 namespace sirol::sim {
 
 // An argument of a call.
 struct BlockArgument {
-    enum class Kind { Literal, Marker, Variable };
+    enum class Kind { Literal, Marker, Variable, User };  // User: the login's name, as the function USER gives it
     Kind kind = Kind::Literal;
     db::BoundParam literal;  // Literal: an input value
     int index = 0;           // Marker: which of the block's markers; Variable: which variable
+    QString formal;          // named notation "formal => value": the formal's name, upper case
 };
 
 struct BlockStatement {

@@ -1,5 +1,7 @@
 // Running an anonymous PL/SQL block in a demo session: its statements and
 // calls in order, as one server call.
+#include <algorithm>
+
 #include <QSet>
 
 #include <sqlite3.h>
@@ -8,6 +10,7 @@
 #include "sim/dialect.h"
 #include "sim/plsql.h"
 #include "sim/plsql_stored.h"
+#include "sim/procedures.h"
 #include "sim/savepoint.h"
 #include "sim/session.h"
 #include "sim/statement_forms.h"
@@ -50,6 +53,55 @@ bool beyondToolBlocks(const QString& sql)
         }
     }
     return false;
+}
+
+bool named(const BlockStatement& st)
+{
+    return std::any_of(st.arguments.begin(), st.arguments.end(), [](const BlockArgument& a) { return !a.formal.isEmpty(); });
+}
+
+// Where each argument of a call goes among the formals; -1 for one that fits none.
+std::vector<qsizetype> formalPlaces(const BlockStatement& st, const QStringList& formals)
+{
+    std::vector<qsizetype> out;
+    for (size_t i = 0; i < st.arguments.size(); ++i) {
+        const QString& formal = st.arguments[i].formal;
+        qsizetype at = formal.isEmpty() ? static_cast<qsizetype>(i) : formals.indexOf(formal);
+        if (at >= formals.size() || std::find(out.begin(), out.end(), at) != out.end()) at = -1;
+        out.push_back(at);
+    }
+    return out;
+}
+
+// A call in named notation must name formals of the procedure, each once;
+// the compiler refuses it otherwise.
+void checkNamedArguments(const BlockStatement& st)
+{
+    if (!named(st)) return;
+    const std::vector<qsizetype> at = formalPlaces(st, procedureFormals(st.text));
+    if (std::find(at.begin(), at.end(), -1) == at.end()) return;
+    const QString where = QStringLiteral("ORA-06550: line %1, column %2:\n").arg(st.line).arg(st.column);
+    throw DbError(where + QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'\n").arg(st.text.section(u'.', -1).toUpper())
+                      + where + QStringLiteral("PL/SQL: Statement ignored"),
+                  6550);
+}
+
+// Puts the arguments of a call in named notation in the places of their
+// formals, nulls where the call leaves one out; says where each went.
+std::vector<size_t> argumentPlaces(const BlockStatement& st, std::vector<BoundParam>& args)
+{
+    std::vector<size_t> places(args.size());
+    for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+    if (!named(st)) return places;
+    const QStringList formals = procedureFormals(st.text);
+    const std::vector<qsizetype> at = formalPlaces(st, formals);
+    std::vector<BoundParam> placed(static_cast<size_t>(formals.size()));
+    for (size_t i = 0; i < args.size(); ++i) {
+        places[i] = static_cast<size_t>(at[i]);
+        placed[places[i]] = std::move(args[i]);
+    }
+    args = std::move(placed);
+    return places;
 }
 
 }  // namespace
@@ -97,6 +149,7 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
         handlers[k] = findProcedure(st.text, connection().dba);
         if (!handlers[k]) handlers[k] = storedProcedure(connection(), st.text);
         if (!handlers[k]) throw unknownProcedure(st.text, st.line, st.column, connection().dba);
+        checkNamedArguments(st);
     }
     if (block.markers > static_cast<int>(params.size())) throw DbError::ora(1008, QStringLiteral("not all variables bound"));
     std::vector<Value> variables;
@@ -127,6 +180,12 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
             const auto at = static_cast<size_t>(a.index);
             switch (a.kind) {
             case BlockArgument::Kind::Literal: args.push_back(a.literal); break;
+            case BlockArgument::Kind::User: {
+                BoundParam p;
+                p.value = Value::text(connection().user);
+                args.push_back(std::move(p));
+                break;
+            }
             case BlockArgument::Kind::Marker: args.push_back(params[at]); break;
             case BlockArgument::Kind::Variable: {
                 BoundParam p;
@@ -139,12 +198,14 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
             }
             }
         }
+        const std::vector<size_t> places = argumentPlaces(st, args);
         handler(*this, args);
-        for (size_t i = 0; i < args.size(); ++i) {
+        for (size_t i = 0; i < st.arguments.size(); ++i) {
             const BlockArgument& a = st.arguments[i];
             const auto at = static_cast<size_t>(a.index);
-            if (a.kind == BlockArgument::Kind::Marker && params[at].direction != db::ParamDirection::Input) params[at].value = args[i].value;
-            if (a.kind == BlockArgument::Kind::Variable) variables[at] = args[i].value;
+            const Value& back = args[places[i]].value;
+            if (a.kind == BlockArgument::Kind::Marker && params[at].direction != db::ParamDirection::Input) params[at].value = back;
+            if (a.kind == BlockArgument::Kind::Variable) variables[at] = back;
         }
     };
 

@@ -13,6 +13,8 @@ struct Registry {
     std::mutex mutex;
     std::map<QString, ProcedureHandler> handlers;
     std::map<QString, bool> dbaOnly;
+    std::map<QString, QStringList> formals;
+    std::map<QString, db::BoundParam> constants;
 };
 
 Registry& registry()
@@ -31,12 +33,37 @@ QString key(const QString& name)
 
 }  // namespace
 
-void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly)
+void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly, const QStringList& formals)
 {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     r.handlers[key(name)] = std::move(handler);
     r.dbaOnly[key(name)] = dbaOnly;
+    r.formals[key(name)] = formals;
+}
+
+QStringList procedureFormals(const QString& name)
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const auto it = r.formals.find(key(name));
+    return it == r.formals.end() ? QStringList() : it->second;
+}
+
+void registerPackageConstant(const QString& name, const db::BoundParam& value)
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    r.constants[key(name)] = value;
+}
+
+std::optional<db::BoundParam> packageConstant(const QString& name)
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const auto it = r.constants.find(key(name));
+    if (it == r.constants.end()) return std::nullopt;
+    return it->second;
 }
 
 ProcedureHandler findProcedure(const QString& name, bool dba)

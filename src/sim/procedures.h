@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "common/db/driver.h"
 #include "common/db/error.h"
@@ -31,7 +33,17 @@ using ProcedureHandler = std::function<void(ProcedureContext&, std::vector<db::B
 // prefix SYS. or PUBLIC. as Oracle's public synonyms allow.
 // A dbaOnly procedure belongs to a SYS package that only logins with DBA
 // rights see; for the others it does not exist.
-void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly = false);
+// formals: the parameters' names in order (upper case), for calls in named
+// notation; a handler so called gets one argument for each formal, null where
+// the call leaves it out.
+void registerProcedure(const QString& name, ProcedureHandler handler, bool dbaOnly = false, const QStringList& formals = {});
+
+// The formals of a registered procedure; empty when it has none listed.
+QStringList procedureFormals(const QString& name);
+
+// A package constant a block may pass, as "DBMS_STATS.AUTO_SAMPLE_SIZE".
+void registerPackageConstant(const QString& name, const db::BoundParam& value);
+std::optional<db::BoundParam> packageConstant(const QString& name);
 
 // The handler of the named procedure as a login with or without DBA rights
 // sees it; empty when there is none.

@@ -34,6 +34,7 @@
 #include "sim/storage_views.h"
 #include "sim/system_statements.h"
 #include "sim/table_ddl.h"
+#include "sim/table_stats.h"
 
 namespace sirol::sim {
 
@@ -173,6 +174,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     createViews(c, views);
     registerStorageTables(c);
     storage::registerSpaceProcedures();
+    registerStatisticsProcedures();
     for (const QString& sql : storage::sessionTables()) plain(sql.toUtf8().constData());
     storage::watchChanges(c);
     // Private synonyms of the login, then public ones its own objects do not hide.
@@ -326,6 +328,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (sessionStatement(c, sql)) return {};
     if (transactionStatement(sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
+    if (runAnalyzeTable(*this, c, sql)) return {};
     if (isCommentStatement(sql)) {
         commit();  // DDL
         runComment(c, sql);
