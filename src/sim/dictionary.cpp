@@ -79,7 +79,9 @@ QString viewsOf(const SchemaRef& s, bool)
 
 QString objectsOf(const SchemaRef& s, bool)
 {
-    return QStringLiteral("SELECT %1 AS OWNER, m.name AS OBJECT_NAME, upper(m.type) AS OBJECT_TYPE, m.rootpage AS OBJECT_ID, "
+    // Object ids are the database's: the owner's user id keeps those of the schemas apart.
+    return QStringLiteral("SELECT %1 AS OWNER, m.name AS OBJECT_NAME, upper(m.type) AS OBJECT_TYPE, "
+                          "coalesce(u.USER_ID, 0) * 1000000 + m.rowid AS OBJECT_ID, "
                           "u.CREATED AS CREATED FROM %2.sqlite_master m LEFT JOIN SYS.USERS u ON u.USERNAME = %1 "
                           "WHERE m.type IN ('table', 'view') AND m.name %3")
         .arg(literal(s.owner), quoted(s.database), QLatin1String(userObjects));

@@ -393,12 +393,21 @@ void PerfModel::transaction(int sid, bool open)
     PerfSession* s = find(sid);
     if (!s || s->inTransaction == open) return;
     s->inTransaction = open;
+    s->lockedTables.clear();
     if (open) {
         s->transactionStart = clock().now();
         s->transactionRows = 0;
     } else {
         ++stat("user commits").value;
     }
+}
+
+void PerfModel::lockTable(int sid, const QString& owner, const QString& table)
+{
+    const std::lock_guard lock(mutex_);
+    PerfSession* s = find(sid);
+    const QString name = owner + u'.' + table;
+    if (s && s->inTransaction && !owner.isEmpty() && !table.isEmpty() && !s->lockedTables.contains(name)) s->lockedTables << name;
 }
 
 PerfModel::Kill PerfModel::kill(long long sid, long long serial, int ownSid)

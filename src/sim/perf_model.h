@@ -40,6 +40,7 @@ struct PerfSession {
     QString sqlId, prevSqlId;  // the statement of the last call and the one before
     std::size_t sqlKey = 0;    // the last call's statement in the shared pool
     QDateTime lastCall;        // when the last call began
+    QStringList lockedTables;  // "OWNER.TABLE" changed by the open transaction
     bool killed = false;     // by ALTER SYSTEM KILL SESSION, until its next call
 };
 
@@ -97,6 +98,8 @@ public:
     void rowsChanged(int sid, std::int64_t rows);
     // The session's transaction has changed data, or has ended.
     void transaction(int sid, bool open);
+    // The open transaction has changed rows of this table.
+    void lockTable(int sid, const QString& owner, const QString& table);
 
     // Switches SQL trace of a live session; false when sid and serial# name
     // no live session.

@@ -136,8 +136,17 @@ std::vector<Row> sessions(const Snapshot& s)
                        QStringLiteral("DEDICATED"), QString::number(4000 + 17 * p.sid), QStringLiteral("pts/0"),
                        textOrNull(p.background ? QString() : p.program), QString(QLatin1String(w.event)),
                        QString(QLatin1String(w.waitClass)), QString(QLatin1String(w.state)), idle, std::int64_t(running ? -1 : 0), idle,
-                       p.inTransaction ? Cell{address(p.sid, "T")} : Cell{}, QStringLiteral("SYS$USERS")});
+                       p.inTransaction ? Cell{address(p.sid, "T")} : Cell{}, QStringLiteral("SYS$USERS"), Cell{},
+                       QStringLiteral("NO HOLDER"), Cell{}, std::int64_t(-1), Cell{}, Cell{}});
     }
+    return out;
+}
+
+std::vector<Row> lockedTables(const Snapshot& s)
+{
+    std::vector<Row> out;
+    for (const PerfSession& p : s.sessions)
+        for (const QString& t : p.lockedTables) out.push_back({std::int64_t(p.sid), t.section(u'.', 0, 0), t.section(u'.', 1)});
     return out;
 }
 
@@ -185,7 +194,8 @@ const ViewDef viewDefs[] = {
      "OSUSER VARCHAR2, MACHINE VARCHAR2, PROGRAM VARCHAR2, TYPE VARCHAR2, LOGON_TIME DATE, SQL_TRACE VARCHAR2, PADDR VARCHAR2, "
      "SQL_ID VARCHAR2, PREV_SQL_ID VARCHAR2, SQL_HASH_VALUE INTEGER, PREV_HASH_VALUE INTEGER, SCHEMANAME VARCHAR2, COMMAND INTEGER, "
      "SERVER VARCHAR2, PROCESS VARCHAR2, TERMINAL VARCHAR2, MODULE VARCHAR2, EVENT VARCHAR2, WAIT_CLASS VARCHAR2, STATE VARCHAR2, "
-     "SECONDS_IN_WAIT INTEGER, WAIT_TIME INTEGER, LAST_CALL_ET INTEGER, TADDR VARCHAR2, SERVICE_NAME VARCHAR2)",
+     "SECONDS_IN_WAIT INTEGER, WAIT_TIME INTEGER, LAST_CALL_ET INTEGER, TADDR VARCHAR2, SERVICE_NAME VARCHAR2, BLOCKING_SESSION INTEGER, "
+     "BLOCKING_SESSION_STATUS VARCHAR2, LOCKWAIT VARCHAR2, \"ROW_WAIT_OBJ#\" INTEGER, ACTION VARCHAR2, CLIENT_INFO VARCHAR2)",
      sessions},
     // the shared pool's statements, which the v$sql views show
     {"ORA$SQLAREA",
@@ -193,6 +203,8 @@ const ViewDef viewDefs[] = {
      "COMMAND_TYPE INTEGER, EXECUTIONS INTEGER, PARSE_CALLS INTEGER, ROWS_PROCESSED INTEGER, BUFFER_GETS INTEGER, DISK_READS INTEGER, "
      "SHARABLE_MEM INTEGER, LOADS INTEGER, FIRST_LOAD_TIME VARCHAR2, LAST_ACTIVE_TIME DATE, CPU_TIME INTEGER, ELAPSED_TIME INTEGER)",
      sqlArea, true, true},
+    // the tables each open transaction has changed, which the lock views show
+    {"ORA$LOCKED_TABLES", "CREATE TABLE x(SID INTEGER, OWNER VARCHAR2, OBJECT_NAME VARCHAR2)", lockedTables, false, true},
 };
 
 class PerfTable : public RowTable {

@@ -10,6 +10,7 @@
 #include "sim/binds.h"
 #include "sim/catalog.h"
 #include "sim/limits.h"
+#include "sim/lock_views.h"
 #include "sim/metadata_ddl.h"
 #include "sim/cursor.h"
 #include "sim/dba_views.h"
@@ -170,6 +171,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     addViews(storageViews(schemas, instance.seed().users, instance.seed().service));
     addViews(dbaViews(c, instance.seed().service));
     addViews(sqlViews());
+    addViews(lockViews());
     for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
     createViews(c, views);
     registerStorageTables(c);
@@ -422,7 +424,10 @@ ExecResult SimSession::counted(ExecResult result)
     Connection& c = connection();
     if (result.rowsAffected > 0 && c.perf) {
         c.perf->rowsChanged(c.sid, result.rowsAffected);
-        if (inTransaction_) c.perf->transaction(c.sid, true);
+        if (inTransaction_) {
+            c.perf->transaction(c.sid, true);
+            c.perf->lockTable(c.sid, c.writeDatabase.isEmpty() ? QString() : c.ownerOf(c.writeDatabase), c.writeTable);
+        }
     }
     return result;
 }

@@ -69,6 +69,7 @@ void Workload::step(std::int64_t second)
         const bool open = phase >= openFrom[k] && phase < openTo[k];
         if (open != s->inTransaction) {
             s->inTransaction = open;
+            s->lockedTables.clear();
             if (open) {
                 s->transactionStart = clock().now();
                 s->transactionRows = 0;
@@ -99,6 +100,8 @@ void Workload::step(std::int64_t second)
                 m.change(rows, 0.0);
                 s->transactionRows += rows;
                 if (e) e->rowsProcessed += rows;
+                const QString table = text.contains(QStringLiteral("BONUS")) ? QStringLiteral("SCOTT.BONUS") : QStringLiteral("SCOTT.EMP");
+                if (!s->lockedTables.contains(table)) s->lockedTables << table;
             } else if (e) {
                 e->rowsProcessed += 1 + statements_ % 14;  // no draw of its own: the workload's figures stay as they were
             }
