@@ -132,12 +132,44 @@ bool ratioToReport(std::vector<Node>& nodes, size_t i)
     return true;
 }
 
+// RANK | DENSE_RANK | PERCENT_RANK | CUME_DIST (v, ...) WITHIN GROUP (ORDER BY k, ...):
+// where a row of the values would rank among the group's keys, as
+// ORA_HYPOTHETICAL ('RANK', direction, v, k, ...), one direction, value and key each.
+bool hypothetical(std::vector<Node>& nodes, size_t i)
+{
+    static const QSet<QString> functions = {"RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST"};
+    const QString name = nodes[i].token.text;
+    if (!functions.contains(name) || i + 4 >= nodes.size() || !isWordNode(nodes[i + 2], "WITHIN") || !isWordNode(nodes[i + 3], "GROUP")
+        || !nodes[i + 4].isGroup())
+        return false;
+    std::vector<std::vector<Node>> values(1);
+    for (const Node& n : nodes[i + 1].children) {
+        if (n.token.kind == TokenKind::Comma) values.emplace_back();
+        else values.back().push_back(n);
+    }
+    const auto keys = orderKeys(nodes[i + 4].children);
+    if (values.size() != keys.size() || values.front().empty()) throw DbError::ora(909, QStringLiteral("invalid number of arguments"));
+    const Node& near = nodes[i + 1];
+    std::vector<Node> args{text(name, near)};
+    for (size_t k = 0; k < keys.size(); ++k) {
+        args.push_back(comma(near));
+        args.push_back(text(keys[k].first, near));
+        args.push_back(comma(near));
+        appendSpaced(args, values[k]);
+        args.push_back(comma(near));
+        appendSpaced(args, keys[k].second);
+    }
+    args.front().token.spaceBefore = false;
+    replaceCall(nodes, i, i + 5, QStringLiteral("ORA_HYPOTHETICAL"), std::move(args));
+    return true;
+}
+
 }  // namespace
 
 bool aggregateForm(std::vector<Node>& nodes, size_t i)
 {
     if (i + 1 >= nodes.size() || nodes[i].token.kind != TokenKind::Word || !nodes[i + 1].isGroup()) return false;
-    return keep(nodes, i) || percentile(nodes, i) || ratioToReport(nodes, i);
+    return keep(nodes, i) || percentile(nodes, i) || ratioToReport(nodes, i) || hypothetical(nodes, i);
 }
 
 }  // namespace sirol::sim

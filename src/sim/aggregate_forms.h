@@ -7,7 +7,8 @@
 // Oracle's aggregate and analytic call forms that SQLite has no syntax for,
 // rewritten as calls of the instance's own aggregates: f (x) KEEP (DENSE_RANK
 // FIRST | LAST ORDER BY ...), PERCENTILE_CONT / PERCENTILE_DISC (p) WITHIN
-// GROUP (ORDER BY x) and RATIO_TO_REPORT (x) OVER (...).
+// GROUP (ORDER BY x), the hypothetical RANK, DENSE_RANK, PERCENT_RANK and
+// CUME_DIST (v) WITHIN GROUP (ORDER BY x) and RATIO_TO_REPORT (x) OVER (...).
 namespace sirol::sim {
 
 // Rewrites the call whose name is nodes[i] (nodes[i + 1] its arguments) when

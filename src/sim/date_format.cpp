@@ -196,6 +196,19 @@ std::optional<std::vector<DatePiece>> datePieces(const QString& format)
             i = end + 1;
             continue;
         }
+        // the long and short date and the time of the territory (AMERICA)
+        static const std::pair<const char16_t*, const char*> territory[] = {
+            {u"DL", "fmDay, Month fmDD, YYYY"}, {u"DS", "fmMM/DD/YYYY"}, {u"TS", "HH:MI:SS AM"}};
+        bool expanded = false;
+        for (const auto& [name, model] : territory)
+            if (modifierAt(format, i, name)) {
+                const auto more = datePieces(QString::fromLatin1(model));
+                out.insert(out.end(), more->begin(), more->end());
+                i += 2;
+                expanded = true;
+                break;
+            }
+        if (expanded) continue;
         const QStringView element = elementAt(format, i);
         if (element.isEmpty()) {
             if (format[i].isLetterOrNumber()) return std::nullopt;

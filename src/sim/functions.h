@@ -28,14 +28,15 @@ void registerTextFunctions(sqlite3* db);
 // REGEXP_LIKE, REGEXP_SUBSTR, REGEXP_INSTR, REGEXP_REPLACE and REGEXP_COUNT.
 void registerRegexpFunctions(sqlite3* db);
 
-// REMAINDER, WIDTH_BUCKET, BITAND, BIN_TO_NUM, NANVL, LNNVL, ASCII, LENGTHB,
-// INSTRB, ORA_HASH and SYS_GUID.
+// MOD with Oracle's rules, REMAINDER, WIDTH_BUCKET, BITAND, BIN_TO_NUM, NANVL,
+// LNNVL, ASCII, LENGTHB, INSTRB, ORA_HASH and SYS_GUID.
 void registerNumericFunctions(sqlite3* db);
 
 // STDDEV, VARIANCE, their _POP and _SAMP forms, CORR, COVAR_POP, COVAR_SAMP,
 // the REGR_ family, MEDIAN, and ORA_PERCENTILE_CONT, ORA_PERCENTILE_DISC and
-// ORA_KEEP, which PERCENTILE_CONT / _DISC ... WITHIN GROUP and an aggregate's
-// KEEP (DENSE_RANK ...) become; all of them aggregate and analytic.
+// ORA_KEEP and ORA_HYPOTHETICAL, which PERCENTILE_CONT / _DISC ... WITHIN
+// GROUP, an aggregate's KEEP (DENSE_RANK ...) and RANK, DENSE_RANK,
+// PERCENT_RANK, CUME_DIST (v) WITHIN GROUP become; all aggregate and analytic.
 void registerStatisticFunctions(sqlite3* db);
 
 // ORA_ADD, ORA_SUB, NEXT_DAY, ORA_EXTRACT and SYS_CONTEXT of the session.

@@ -1,7 +1,10 @@
-// Oracle's numeric and byte-semantics functions SQLite lacks: REMAINDER,
+// Oracle's numeric and byte-semantics functions SQLite lacks or has
+// otherwise: MOD (n, 0 is n), REMAINDER,
 // WIDTH_BUCKET, BITAND, BIN_TO_NUM, NANVL, LNNVL, ASCII, LENGTHB, INSTRB,
 // ORA_HASH and SYS_GUID.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <QByteArray>
@@ -50,6 +53,31 @@ void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!n1) return;
     if (*n1 == 0) return resultError(ctx, 1476, "divisor is equal to zero");
     resultNumber(ctx, *n2 - *n1 * std::nearbyint(*n2 / *n1));
+}
+
+// A decimal computed in doubles, cut to the 15 significant digits they hold.
+double decimal15(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return std::strtod(text, nullptr);
+}
+
+// MOD (n2, n1): n2 - n1 * TRUNC (n2 / n1), with the sign of n2; n2 itself when n1 is 0.
+void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        return sqlite3_result_int64(ctx, b == 0 ? a : b == -1 ? 0 : a % b);
+    }
+    const auto n2 = numberArgument(ctx, argv[0]);
+    const auto n1 = n2 ? numberArgument(ctx, argv[1]) : std::nullopt;
+    if (!n1) return;
+    if (*n1 == 0) return resultNumber(ctx, *n2);
+    const double r = *n2 - *n1 * std::trunc(decimal15(*n2 / *n1));
+    // what is left of binary drift below the operands' digits is no remainder: MOD (0.3, 0.1) is 0
+    resultNumber(ctx, std::fabs(r) < std::max(std::fabs(*n2), std::fabs(*n1)) * 1e-14 ? 0 : decimal15(r));
 }
 
 // WIDTH_BUCKET (expr, min, max, buckets): the bucket of an equiwidth histogram,
@@ -198,6 +226,7 @@ void add(sqlite3* db, const char* name, int least, int most, Fn fn, bool determi
 
 void registerNumericFunctions(sqlite3* db)
 {
+    add(db, "MOD", 2, 2, fnMod);
     add(db, "REMAINDER", 2, 2, fnRemainder);
     add(db, "WIDTH_BUCKET", 4, 4, fnWidthBucket);
     add(db, "BITAND", 2, 2, fnBitand);

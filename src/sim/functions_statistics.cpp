@@ -1,7 +1,8 @@
 // Oracle's statistical aggregates, each usable as an analytic function too:
 // STDDEV, VARIANCE and their _POP / _SAMP forms, CORR, COVAR_*, REGR_*,
 // MEDIAN, PERCENTILE_CONT / PERCENTILE_DISC (as ORA_PERCENTILE_CONT / _DISC)
-// and an aggregate's KEEP (DENSE_RANK FIRST | LAST ...) (as ORA_KEEP).
+// an aggregate's KEEP (DENSE_RANK FIRST | LAST ...) (as ORA_KEEP) and the
+// hypothetical RANK, DENSE_RANK, PERCENT_RANK, CUME_DIST (as ORA_HYPOTHETICAL).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -360,6 +361,79 @@ void keepFinal(sqlite3_context* ctx)
     dropState<KeepRows>(ctx);
 }
 
+// ---- hypothetical RANK, DENSE_RANK, PERCENT_RANK, CUME_DIST -----------------
+
+struct Hypothetical {
+    QString function;
+    std::vector<Direction> order;
+    std::vector<Kept> row;                  // the hypothetical row's keys
+    std::deque<std::vector<Kept>> rows;     // the group's keys
+};
+
+// ORA_HYPOTHETICAL (function, direction, value, key, ...)
+void hypotheticalStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Hypothetical* s = stateOf<Hypothetical>(ctx, true);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    if (s->function.isEmpty()) {
+        s->function = textOf(argv[0]);
+        for (int i = 1; i + 2 < argc; i += 3) {
+            s->order.push_back(directionOf(textOf(argv[i])));
+            s->row.emplace_back(argv[i + 1]);
+        }
+    }
+    std::vector<Kept> keys;
+    for (int i = 3; i < argc; i += 3) keys.emplace_back(argv[i]);
+    s->rows.push_back(std::move(keys));
+}
+
+void hypotheticalInverse(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Hypothetical* s = stateOf<Hypothetical>(ctx, false);
+    if (s && !s->rows.empty()) s->rows.pop_front();
+}
+
+void hypotheticalValue(sqlite3_context* ctx)
+{
+    const Hypothetical* s = stateOf<Hypothetical>(ctx, false);
+    if (!s) return sqlite3_result_null(ctx);
+    auto versus = [&](const std::vector<Kept>& keys) {
+        for (size_t k = 0; k < s->order.size(); ++k)
+            if (const int c = compareKey(keys[k].v, s->row[k].v, s->order[k])) return c;
+        return 0;
+    };
+    std::vector<const std::vector<Kept>*> before;
+    long long equal = 0;
+    for (const auto& keys : s->rows) {
+        const int c = versus(keys);
+        if (c < 0) before.push_back(&keys);
+        else if (c == 0) ++equal;
+    }
+    const double n = static_cast<double>(s->rows.size()), less = static_cast<double>(before.size());
+    if (s->function == u"RANK") return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(less) + 1);
+    if (s->function == u"PERCENT_RANK") return resultNumber(ctx, n == 0 ? 0 : less / n);
+    if (s->function == u"CUME_DIST") return resultNumber(ctx, (less + static_cast<double>(equal) + 1) / (n + 1));
+    // DENSE_RANK: the distinct keys before the row
+    std::stable_sort(before.begin(), before.end(), [&](const std::vector<Kept>* a, const std::vector<Kept>* b) {
+        for (size_t k = 0; k < s->order.size(); ++k)
+            if (const int c = compareKey((*a)[k].v, (*b)[k].v, s->order[k])) return c < 0;
+        return false;
+    });
+    long long distinct = 0;
+    for (size_t r = 0; r < before.size(); ++r) {
+        bool same = r > 0;
+        for (size_t k = 0; same && k < s->order.size(); ++k) same = compareKey((*before[r])[k].v, (*before[r - 1])[k].v, s->order[k]) == 0;
+        if (!same) ++distinct;
+    }
+    sqlite3_result_int64(ctx, distinct + 1);
+}
+
+void hypotheticalFinal(sqlite3_context* ctx)
+{
+    hypotheticalValue(ctx);
+    dropState<Hypothetical>(ctx);
+}
+
 using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
 using Value = void (*)(sqlite3_context*);
 
@@ -388,6 +462,7 @@ void registerStatisticFunctions(sqlite3* db)
     addWindow(db, "ORA_PERCENTILE_CONT", 3, percentileStep, contFinal, contValue, percentileInverse);
     addWindow(db, "ORA_PERCENTILE_DISC", 3, percentileStep, discFinal, discValue, percentileInverse);
     addWindow(db, "ORA_KEEP", -1, keepStep, keepFinal, keepValue, keepInverse);
+    addWindow(db, "ORA_HYPOTHETICAL", -1, hypotheticalStep, hypotheticalFinal, hypotheticalValue, hypotheticalInverse);
 }
 
 }  // namespace sirol::sim

@@ -210,11 +210,18 @@ void fnSubstrb(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (argc == 3) len = std::min(len, wholeOf(argv[2]));
     if (len < 1) return sqlite3_result_null(ctx);
     QByteArray part = s.mid(start, len);
-    // a character cut in two is left out, as blanks would pad it
-    while (!part.isEmpty() && (static_cast<unsigned char>(part.front()) & 0xC0) == 0x80) part.remove(0, 1);
-    QString text = QString::fromUtf8(part);
-    if (text.endsWith(QChar::ReplacementCharacter)) text.chop(1);
-    resultText(ctx, text);
+    // each byte of a character cut in two becomes a blank, as Oracle pads it
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < part.size() && continuation(part[i]); ++i) part[i] = ' ';
+    qsizetype lead = part.size();
+    while (lead > 0 && continuation(part[lead - 1])) --lead;
+    if (lead > 0 && static_cast<unsigned char>(part[lead - 1]) >= 0xC0) {
+        const unsigned char first = static_cast<unsigned char>(part[lead - 1]);
+        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        if (part.size() - (lead - 1) < length)
+            for (qsizetype i = lead - 1; i < part.size(); ++i) part[i] = ' ';
+    }
+    resultText(ctx, QString::fromUtf8(part));
 }
 
 // DBMS_LOB.SUBSTR (lob, amount = 32767, offset = 1)

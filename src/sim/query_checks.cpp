@@ -20,7 +20,7 @@ const QSet<QString>& aggregateNames()
                                         "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "CORR", "COVAR_POP", "COVAR_SAMP",
                                         "GROUP_CONCAT", "GROUPING", "GROUPING_ID", "COLLECT", "XMLAGG", "ORA_LISTAGG",
                                         "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",
-                                        "REGR_SXX", "REGR_SYY", "REGR_SXY", "ORA_KEEP", "ORA_PERCENTILE_CONT", "ORA_PERCENTILE_DISC"};
+                                        "REGR_SXX", "REGR_SYY", "REGR_SXY", "ORA_KEEP", "ORA_PERCENTILE_CONT", "ORA_PERCENTILE_DISC", "ORA_HYPOTHETICAL"};
     return names;
 }
 
@@ -48,15 +48,21 @@ void scan(const std::vector<Node>& nodes, Scan& out)
             continue;
         }
         if (n.token.kind == TokenKind::Word && i + 1 < nodes.size() && nodes[i + 1].isGroup()) {
-            const bool analytic = i + 2 < nodes.size() && isWordNode(nodes[i + 2], "OVER");
-            if (aggregateNames().contains(n.token.text) && (!n.token.rewritten || n.token.text.startsWith(u"ORA_"))) {
+            // f (...) [WITHIN GROUP (...)] [KEEP (...)] [OVER (...)], as written where no rewrite reached yet
+            size_t after = i + 2;
+            const bool within = after + 2 < nodes.size() && isWordNode(nodes[after], "WITHIN") && isWordNode(nodes[after + 1], "GROUP")
+                                && nodes[after + 2].isGroup();
+            if (within) after += 3;
+            const bool keep = after + 1 < nodes.size() && isWordNode(nodes[after], "KEEP") && nodes[after + 1].isGroup();
+            if (keep) after += 2;
+            const bool analytic = after < nodes.size() && isWordNode(nodes[after], "OVER");
+            if ((within || keep || aggregateNames().contains(n.token.text)) && (!n.token.rewritten || n.token.text.startsWith(u"ORA_"))) {
                 if (!analytic) out.aggregate = true;
-                ++i;  // its arguments are not the group's columns
-                if (analytic) ++i;
+                i = analytic ? after : after - 1;  // its arguments are not the group's columns; a window's are
                 continue;
             }
             if (analytic) {
-                i += 3;
+                i = after + 1;
                 continue;
             }
             continue;  // a function: its arguments are scanned as the group that follows
@@ -129,6 +135,8 @@ void checkNoCondition(const std::vector<Node>& item)
 }
 
 }  // namespace
+
+bool isAggregateName(const QString& name) { return aggregateNames().contains(name); }
 
 void checkQueryBlock(const std::vector<Node>& block)
 {

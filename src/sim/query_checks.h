@@ -12,4 +12,7 @@ namespace sirol::sim {
 // column beside an aggregate that is not grouped.
 void checkQueryBlock(const std::vector<Node>& block);
 
+// Whether name (upper case) is an aggregate function's, Oracle's or one the rewrites call.
+bool isAggregateName(const QString& name);
+
 }  // namespace sirol::sim

@@ -291,9 +291,8 @@ void rownum(std::vector<Node>& block)
     static const QSet<QString> reshaping = {"GROUP", "ORDER", "HAVING", "DISTINCT", "UNIQUE"};
     bool plain = true;
     for (const Node& n : block) plain = plain && !(n.token.kind == TokenKind::Word && reshaping.contains(n.token.text));
-    static const QSet<QString> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG"};
     for (size_t i = 0; i + 1 < from && i + 1 < block.size(); ++i)
-        if (block[i].token.kind == TokenKind::Word && aggregates.contains(block[i].token.text) && block[i + 1].isGroup()) plain = false;
+        if (block[i].token.kind == TokenKind::Word && isAggregateName(block[i].token.text) && block[i + 1].isGroup()) plain = false;
     const QString count = QString::number(*limit);
     if (plain) {
         condition(rebuilt);

@@ -103,6 +103,9 @@ TEST_F(SimFunctions, DateFormatElementsAndUnits)
          "|| ' ' || to_char(round(date '2051-01-01', 'CC'), 'YYYY') from dual",
          "03-04 03-11 04-01 2025-01-01 2101"},
         {"select trunc(date '2024-03-06', 'XX') from dual", "ORA-01899: bad precision specifier"},
+        {"select to_char(date '2024-03-06', 'DL') || '|' || to_char(date '2024-03-06', 'DS') || '|' "
+         "|| to_char(to_date('2024-03-06 10:18:59', 'YYYY-MM-DD HH24:MI:SS'), 'TS') from dual",
+         "Wednesday, March 06, 2024|3/6/2024|10:18:59 AM"},
     });
 }
 
@@ -122,6 +125,11 @@ TEST_F(SimFunctions, NumericAndByteFunctions)
         {"select lengthb('héllo') || ' ' || length('héllo') || ' ' || instrb('héllo', 'l') || ' ' || instrb('héllo', 'l', -1) || ' ' "
          "|| instrb('héllo', 'l', 1, 2) || ' ' || nvl(lengthb(''), 0) from dual",
          "6 5 4 5 5 0"},
+        {"select substrb('héllo', 1, 2) || '|' || substrb('héllo', 3, 2) || '|' || substrb('héllo', 2, 2) || '|' || lengthb(substrb('ÏÏÏÏÏÏ', 1, 5)) "
+         "from dual",
+         "h | l|é|5"},
+        {"select mod(11, 4) || ' ' || mod(-11, 4) || ' ' || mod(10, 0) || ' ' || mod(11.5, 4) || ' ' || mod(0.3, 0.1) || ' ' || mod(-7.5, 2) from dual",
+         "3 -3 10 3.5 0 -1.5"},
         {"select ora_hash('abc') - ora_hash('abc'), case when ora_hash(ename, 3) between 0 and 3 then 'ok' end from emp where empno = 7839",
          "0|ok"},
         {"select length(sys_guid()), case when sys_guid() = sys_guid() then 'same' else 'new' end from dual", "32|new"},
@@ -161,6 +169,15 @@ TEST_F(SimFunctions, StatisticAggregatesAndAnalytics)
         {"select ename, round(ratio_to_report(sal) over (partition by deptno), 4) from emp where deptno in (10, 20) and sal > 2000 order by 1",
          "CLARK|0.3289; FORD|0.3343; JONES|0.3315; KING|0.6711; SCOTT|0.3343"},
         {"select ratio_to_report(sal) over (order by sal) from emp", "ORA-30487: ORDER BY not allowed here"},
+        {"select rank(3000) within group (order by sal desc) || ' ' || dense_rank(1250) within group (order by sal) || ' ' "
+         "|| round(percent_rank(3000) within group (order by sal), 4) || ' ' || round(cume_dist(3000) within group (order by sal), 4) from emp",
+         "2 4 0.7857 0.9333"},
+        {"select round(avg(sal) keep (dense_rank first order by deptno), 1) || ' ' || round(percentile_cont(0.5) within group (order by sal)) "
+         "|| ' ' || nvl(listagg(ename, ',') within group (order by ename), '-') from emp where deptno = 10",
+         "2916.7 2450 CLARK,KING,MILLER"},
+        {"select deptno, rank(1000, 'A') within group (order by sal, ename) from emp group by deptno order by 1", "10|1; 20|2; 30|2"},
+        {"select median(sal) || ' ' || round(stddev(sal), 2) || ' ' || max(ename) keep (dense_rank first order by sal) from emp where rownum < 5",
+         "1425 938.17 SMITH"},
     });
 }
 
