@@ -223,7 +223,7 @@ std::vector<std::vector<Token>> reshape(std::vector<Token>& t)
 // Token-local rewrites: names, literals and pseudo-columns.
 std::vector<Token> localRewrites(const std::vector<Token>& given, const Context& ctx)
 {
-    const std::vector<Token> in = rewriteTimeCasts(given);
+    const std::vector<Token> in = rewriteTimeForms(given);
     static const QRegularExpression dateLiteral(QStringLiteral("^'(\\d{4})-(\\d{1,2})-(\\d{1,2})'$"));
     const QString user = ctx.user.toUpper();
     std::vector<Token> out;

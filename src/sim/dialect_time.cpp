@@ -164,12 +164,79 @@ bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token
     return true;
 }
 
-std::vector<Token> rewriteTimeCasts(const std::vector<Token>& in)
+namespace {
+
+// Where the operand ending at t[last] starts: a name (maybe qualified), a
+// literal, a call or a parenthesised expression; t.size() when none is there.
+size_t operandStart(const std::vector<Token>& t, size_t last)
+{
+    if (t[last].kind == TokenKind::RParen) {
+        int depth = 0;
+        for (size_t k = last + 1; k-- > 0;) {
+            if (t[k].kind == TokenKind::RParen) ++depth;
+            if (t[k].kind == TokenKind::LParen && --depth == 0) {
+                if (k == 0 || t[k - 1].kind != TokenKind::Word) return k;
+                size_t start = k - 1;
+                while (start >= 2 && t[start - 1].kind == TokenKind::Dot) start -= 2;
+                return start;
+            }
+        }
+        return t.size();
+    }
+    if (t[last].kind == TokenKind::String && last > 0 && (isWordToken(t[last - 1], "TIMESTAMP") || isWordToken(t[last - 1], "DATE")))
+        return last - 1;
+    if (t[last].kind != TokenKind::Word && t[last].kind != TokenKind::Quoted && t[last].kind != TokenKind::String) return t.size();
+    size_t start = last;
+    while (start >= 2 && t[start - 1].kind == TokenKind::Dot) start -= 2;
+    return start;
+}
+
+// x AT TIME ZONE zone, x AT LOCAL.
+void atTimeZone(std::vector<Token>& t)
+{
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (!isWordToken(t[i], "AT")) continue;
+        const bool local = isWordToken(t[i + 1], "LOCAL");
+        const bool zone = i + 3 < t.size() && isWordToken(t[i + 1], "TIME") && isWordToken(t[i + 2], "ZONE");
+        if (!local && !zone) continue;
+        const size_t start = operandStart(t, i - 1);
+        if (start >= i) continue;
+        Token place = local ? made(TokenKind::Word, QStringLiteral("SESSIONTIMEZONE"), t[i + 1]) : t[i + 3];
+        place.spaceBefore = true;
+        place.original = QString();
+        const size_t end = local ? i + 2 : i + 4;
+        QString written;
+        for (size_t k = i; k < end; ++k) written += t[k].original;
+        std::vector<Token> call{made(TokenKind::Word, QStringLiteral("ORA_AT_ZONE"), t[start]), made(TokenKind::LParen, QStringLiteral("("), t[start])};
+        call[0].original.clear();
+        call[1].original.clear();
+        call[1].spaceBefore = false;
+        call.insert(call.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+        call[2].spaceBefore = false;
+        Token comma = made(TokenKind::Comma, QStringLiteral(","), t[i]);
+        comma.original = written;
+        comma.spaceBefore = false;
+        call.push_back(comma);
+        call.push_back(place);
+        Token close = made(TokenKind::RParen, QStringLiteral(")"), t[i]);
+        close.original.clear();
+        close.spaceBefore = false;
+        call.push_back(close);
+        t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
+        t.insert(t.begin() + static_cast<long>(start), call.begin(), call.end());
+        i = start + call.size() - 1;
+    }
+}
+
+}  // namespace
+
+std::vector<Token> rewriteTimeForms(const std::vector<Token>& in)
 {
     bool any = false;
-    for (const Token& t : in) any = any || isWordToken(t, "CAST");
+    for (const Token& t : in) any = any || isWordToken(t, "CAST") || isWordToken(t, "AT");
     if (!any) return in;
     std::vector<Token> t = in;
+    atTimeZone(t);
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (!isWordToken(t[i], "CAST") || t[i + 1].kind != TokenKind::LParen) continue;
         const size_t close = closing(t, i + 1);
@@ -322,6 +389,47 @@ void joinItems(const std::vector<std::vector<Node>>& items, const Node& near, st
 
 }  // namespace
 
+namespace {
+
+// INSERT ... SELECT list: each item written to a time column cast to its type,
+// its alias kept. Left alone where the list cannot be matched to the columns.
+template <class TypeOf, class Cast>
+void castSelected(std::vector<Node>& nodes, size_t select, const QStringList& names, const TypeOf& typeOf, const Cast& cast)
+{
+    size_t first = select + 1;
+    while (first < nodes.size() && (isWordNode(nodes[first], "DISTINCT") || isWordNode(nodes[first], "UNIQUE") || isWordNode(nodes[first], "ALL")))
+        ++first;
+    const size_t from = findWord(nodes, "FROM", first);
+    for (size_t i = from; i < nodes.size(); ++i)
+        if (isWordNode(nodes[i], "UNION") || isWordNode(nodes[i], "INTERSECT") || isWordNode(nodes[i], "MINUS") || isWordNode(nodes[i], "EXCEPT"))
+            return;
+    std::vector<std::vector<Node>> items = itemsOf(nodes, first, from);
+    if (static_cast<qsizetype>(items.size()) != names.size()) return;
+    for (size_t n = 0; n < items.size(); ++n) {
+        std::vector<Node>& item = items[n];
+        if (item.empty() || isOpNode(item.back(), "*")) return;
+        const QString type = typeOf(names[static_cast<int>(n)]);
+        if (type.isEmpty()) continue;
+        size_t end = item.size();
+        if (end >= 2 && isNameNode(item.back()) && !isWordNode(item.back(), "END") && !item.back().token.rewritten) {
+            const Node& before = item[end - 2];
+            if (isWordNode(before, "AS")) end -= 2;
+            else if (before.token.kind != TokenKind::Op && before.token.kind != TokenKind::Dot) end -= 1;
+        }
+        std::vector<Node> value(item.begin(), item.begin() + static_cast<long>(end));
+        std::vector<Node> alias(item.begin() + static_cast<long>(end), item.end());
+        cast(value, type);
+        value.insert(value.end(), alias.begin(), alias.end());
+        item = std::move(value);
+    }
+    std::vector<Node> rebuilt(nodes.begin(), nodes.begin() + static_cast<long>(first));
+    joinItems(items, nodes[select], rebuilt);
+    rebuilt.insert(rebuilt.end(), nodes.begin() + static_cast<long>(from), nodes.end());
+    nodes = std::move(rebuilt);
+}
+
+}  // namespace
+
 void castTimeWrites(std::vector<Node>& nodes, const Context& context)
 {
     if (!context.columns || nodes.size() < 4) return;
@@ -351,14 +459,17 @@ void castTimeWrites(std::vector<Node>& nodes, const Context& context)
     };
     if (insert) {
         const size_t values = findWord(nodes, "VALUES", k);
-        if (values + 1 >= nodes.size() || !nodes[values + 1].isGroup() || isSubquery(nodes[values + 1])) return;
+        const size_t source = std::min(values, findWord(nodes, "SELECT", k));
+        if (source >= nodes.size()) return;
         QStringList names;
-        if (nodes[values - 1].isGroup()) {
-            for (const std::vector<Node>& item : itemsOf(nodes[values - 1].children, 0, nodes[values - 1].children.size()))
+        if (nodes[source - 1].isGroup()) {
+            for (const std::vector<Node>& item : itemsOf(nodes[source - 1].children, 0, nodes[source - 1].children.size()))
                 names << (item.size() == 1 && isNameNode(item[0]) ? nodeName(item[0]) : QString());
         } else {
             for (const ColumnType& c : columns) names << c.name;
         }
+        if (source != values) return castSelected(nodes, source, names, typeOf, cast);
+        if (values + 1 >= nodes.size() || !nodes[values + 1].isGroup() || isSubquery(nodes[values + 1])) return;
         std::vector<Node>& list = nodes[values + 1].children;
         if (list.empty()) return;
         std::vector<std::vector<Node>> items = itemsOf(list, 0, list.size());

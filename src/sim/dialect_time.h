@@ -15,8 +15,9 @@ namespace sirol::sim {
 // them. Throws DbError for a literal Oracle would refuse.
 bool rewriteTimeToken(const std::vector<Token>& in, size_t& i, std::vector<Token>& out);
 
-// CAST (x AS DATE | TIMESTAMP ... | INTERVAL ...) as ORA_CAST_TIME (x, 'type').
-std::vector<Token> rewriteTimeCasts(const std::vector<Token>& in);
+// CAST (x AS DATE | TIMESTAMP ... | INTERVAL ...) as ORA_CAST_TIME (x, 'type'),
+// x AT TIME ZONE zone and x AT LOCAL as ORA_AT_ZONE (x, zone).
+std::vector<Token> rewriteTimeForms(const std::vector<Token>& in);
 
 // TIMESTAMP(p) WITH [LOCAL] TIME ZONE and INTERVAL YEAR(p) TO MONTH / DAY(p)
 // TO SECOND(s) in column definitions t[from, to) as TIMESTAMP_TZ(p),

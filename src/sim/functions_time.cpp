@@ -414,6 +414,29 @@ void fnFromTz(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultStamp(ctx, t);
 }
 
+// ORA_AT_ZONE (value, zone): the same instant as a timestamp in another zone, an offset or a region.
+void fnAtZone(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const Operand o = operandOf(argv[0]);
+    if (!o.datetime()) return resultError(ctx, 932, "inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got CHAR");
+    Timestamp t = o.stamp;
+    if (!t.offset) t.offset = sessionOffset();
+    const Nanos utc = utcNanos(t);
+    const QString zone = textOf(argv[1]).trimmed();
+    static const QRegularExpression numeric(QStringLiteral("^([+-])(\\d{1,2}):(\\d{2})$"));
+    int offset = 0;
+    if (const auto m = numeric.match(zone); m.hasMatch()) {
+        offset = (m.captured(1) == u"-" ? -1 : 1) * (m.captured(2).toInt() * 60 + m.captured(3).toInt());
+    } else {
+        const QTimeZone named(zone.toUpper() == u"UTC" || zone.toUpper() == u"GMT" ? QByteArrayLiteral("UTC") : zone.toLatin1());
+        if (!named.isValid()) return resultTimeError(ctx, 1882);
+        const Timestamp at = fromWallNanos(utc);
+        offset = named.offsetFromUtc(QDateTime(at.day, QTime(0, 0).addSecs(at.seconds), Qt::UTC)) / 60;
+    }
+    resultStamp(ctx, fromWallNanos(utc + Nanos(offset) * 60 * kNanosPerSecond, offset));
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true, Connection* session = nullptr)
@@ -431,6 +454,7 @@ void registerTimeFunctions(Connection& c)
     add(db, "ORA_DBTIMEZONE", 0, fnDbTimeZone, false);
     add(db, "SYS_EXTRACT_UTC", 1, fnSysExtractUtc);
     add(db, "FROM_TZ", 2, fnFromTz);
+    add(db, "ORA_AT_ZONE", 2, fnAtZone, false);
     add(db, "ORA_SYSTIMESTAMP", 0, fnSystimestamp, false);
     add(db, "ORA_LOCALTIMESTAMP", 0, fnLocaltimestamp, false);
     for (int n = 1; n <= 3; ++n) {

@@ -201,5 +201,28 @@ TEST_F(SimTimeValues, SessionFormatsAndTimeZones)
     EXPECT_EQ(outcomeOf(*s, "alter session set nls_timestamp_format = 'YYYY-BOGUS'"), "ORA-01821: date format not recognized");
 }
 
+TEST_F(SimTimeValues, AtTimeZoneMovesTheInstantToAnotherZone)
+{
+    const auto s = logon();
+    expectAll(*s, {
+        {"systimestamp at time zone 'UTC'", "02-JAN-24 09.34.05.123000 AM +00:00"},
+        {"timestamp '2024-01-02 12:00:00 +00:00' at time zone '-05:00'", "02-JAN-24 07.00.00.000000 AM -05:00"},
+        {"to_char(from_tz(timestamp '2024-07-01 12:00:00', 'UTC') at time zone 'Europe/Berlin', 'HH24:MI TZH:TZM')", "14:00 +02:00"},
+        {"timestamp '2024-01-02 12:00:00 +00:00' at local", "02-JAN-24 05.30.00.000000 PM +05:30"},
+        {"systimestamp at time zone 'Nowhere/Land'", "ORA-01882: timezone region not found"},
+    });
+}
+
+TEST_F(SimTimeValues, RowsOfAQueryInsertedAreCastToTheColumns)
+{
+    const auto s = logon();
+    run(*s, "create table stamps (id number, at timestamp, took interval day to second)");
+    run(*s, "insert into stamps (id, at, took) select 1, sysdate at_day, '0 01:00:00' from dual");
+    run(*s, "insert into stamps select 2 as id, sysdate - 1, numtodsinterval(2, 'hour') from dual");
+    EXPECT_EQ(rows(*s, "select id, at, took from stamps order by at"),
+              QStringList({"2|01-JAN-24 03.04.05.000000 PM|+00 02:00:00.000000", "1|02-JAN-24 03.04.05.000000 PM|+00 01:00:00.000000"}));
+    EXPECT_EQ(outcomeOf(*s, "select max(at) - min(at) from stamps"), "+000000001 00:00:00.000000");
+}
+
 }  // namespace
 }  // namespace sirol::test
