@@ -161,7 +161,7 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
     view("ALL_TRIGGERS",
          QStringLiteral("SELECT OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, 'TABLE' AS BASE_OBJECT_TYPE, "
                         "TABLE_NAME, NULL AS COLUMN_NAME, 'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, "
-                        "NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, 'PL/SQL' AS ACTION_TYPE, TRIGGER_BODY FROM SYS.TRIGGERS"));
+                        "NULL AS WHEN_CLAUSE, COALESCE((SELECT d.STATUS FROM SYS.TRIGGER_STATUS d WHERE d.OWNER = t.OWNER AND d.TRIGGER_NAME = t.TRIGGER_NAME), 'ENABLED') AS STATUS, 'PL/SQL' AS ACTION_TYPE, TRIGGER_BODY FROM SYS.TRIGGERS t"));
     if (own) {
         view("USER_TABLES", tablesOf(*own, false));
         view("USER_TAB_COLUMNS", columns.arg(QString(), QStringLiteral(" WHERE OWNER = %1").arg(literal(own->owner)),

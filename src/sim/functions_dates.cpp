@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include <QHash>
+#include <QSet>
+
 #include <sqlite3.h>
 
 #include "sim/function_support.h"
@@ -167,6 +170,26 @@ void fnSysContext(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, *it);
 }
 
+// USERENV (parameter): the older form, for the parameters it has; SESSIONID,
+// SID, ENTRYID and INSTANCE are numbers.
+void fnUserenv(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0])) return resultError(ctx, 2003, "invalid USERENV parameter");
+    const QString parameter = textOf(argv[0]).trimmed().toUpper();
+    const auto* info = static_cast<const SessionInfo*>(sqlite3_user_data(ctx));
+    const Connection& c = *info->connection;
+    if (parameter == u"SESSIONID") return sqlite3_result_int64(ctx, 100000 + c.sid);
+    if (parameter == u"SID") return sqlite3_result_int64(ctx, c.sid);
+    if (parameter == u"ENTRYID") return sqlite3_result_int64(ctx, 0);
+    if (parameter == u"INSTANCE") return sqlite3_result_int64(ctx, 1);
+    static const QSet<QString> texts = {"CLIENT_INFO", "ISDBA", "LANG", "LANGUAGE", "TERMINAL"};
+    if (!texts.contains(parameter)) return resultError(ctx, 2003, "invalid USERENV parameter");
+    const QHash<QString, QString> values = {
+        {"CLIENT_INFO", QString()}, {"ISDBA", c.dba ? QStringLiteral("TRUE") : QStringLiteral("FALSE")}, {"LANG", QStringLiteral("US")},
+        {"LANGUAGE", QStringLiteral("AMERICAN_AMERICA.AL32UTF8")}, {"TERMINAL", QStringLiteral("unknown")}};
+    resultText(ctx, values.value(parameter));
+}
+
 // ORA_SINGLE (v): the one value of a subquery that stands for a value.
 void singleStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -236,6 +259,8 @@ void registerDateFunctions(Connection& c, const QString& service)
     for (int n = 2; n <= 3; ++n)
         sqlite3_create_function_v2(c.db, "SYS_CONTEXT", n, SQLITE_UTF8, new SessionInfo{&c, service}, fnSysContext, nullptr, nullptr,
                                    [](void* p) { delete static_cast<SessionInfo*>(p); });
+    sqlite3_create_function_v2(c.db, "USERENV", 1, SQLITE_UTF8, new SessionInfo{&c, service}, fnUserenv, nullptr, nullptr,
+                               [](void* p) { delete static_cast<SessionInfo*>(p); });
 }
 
 }  // namespace sirol::sim

@@ -11,6 +11,7 @@
 #include "sim/catalog.h"
 #include "sim/dialect_emit.h"
 #include "sim/dialect_rules.h"
+#include "sim/object_statements.h"
 #include "sim/plsql.h"
 #include "sim/plsql_cursor.h"
 #include "sim/session.h"
@@ -276,7 +277,11 @@ QStringList triggerCode(Connection& c, const CatalogStatement& st, const QString
 void restoreTriggerCode(Connection& c)
 {
     if (!c.catalog) return;
-    const auto rows = c.catalog->query(QStringLiteral("SELECT TRIGGER_NAME, TABLE_OWNER, SOURCE FROM SYS.TRIGGERS WHERE OWNER = ?"), {c.user});
+    installTriggerStatus(c);
+    // a disabled trigger stays without its code
+    const auto rows = c.catalog->query(QStringLiteral("SELECT TRIGGER_NAME, TABLE_OWNER, SOURCE FROM SYS.TRIGGERS t WHERE OWNER = ? AND NOT EXISTS "
+                                                      "(SELECT 1 FROM SYS.TRIGGER_STATUS d WHERE d.OWNER = t.OWNER AND d.TRIGGER_NAME = t.TRIGGER_NAME)"),
+                                       {c.user});
     for (const QStringList& row : rows) {
         try {
             const Translation tr = translate(row.value(2), Context(c.user));

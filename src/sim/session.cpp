@@ -33,6 +33,7 @@
 #include "sim/savepoint.h"
 #include "sim/storage_model.h"
 #include "sim/storage_views.h"
+#include "sim/object_statements.h"
 #include "sim/system_statements.h"
 #include "sim/table_ddl.h"
 #include "sim/table_stats.h"
@@ -357,6 +358,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         guardDropOrTruncate(c, sql);
         dropped = droppedTable(c, sql);
     }
+    if (alterStoredObject(c, sql, [&] { commit(); })) return {};  // DDL
     if (isAlterTable(sql)) {
         commit();  // DDL
         if (alterTable(c, sql)) return {};

@@ -165,6 +165,19 @@ TEST_F(SimOracleRun, NumberFormatModelsLayOutAsOracle)
     }
 }
 
+TEST_F(SimOracleRun, UserenvAnswersItsOwnParameters)
+{
+    const auto s = logon();
+    const std::pair<const char*, const char*> cases[] = {
+        {"select userenv('SESSIONID') - sys_context('USERENV', 'SESSIONID') from dual", "0"},
+        {"select userenv('LANGUAGE') || ' ' || userenv('lang') || ' ' || userenv('ISDBA') from dual", "AMERICAN_AMERICA.AL32UTF8 US FALSE"},
+        {"select userenv('CURRENT_SCHEMA') from dual", "ORA-02003: invalid USERENV parameter"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+    }
+}
+
 TEST_F(SimOracleRun, UsersDdlAndDmlRun)
 {
     const auto s = logon();
