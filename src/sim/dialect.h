@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include <QMap>
@@ -81,8 +80,9 @@ struct Context {
     // The name of a table or view of a schema as it is stored; empty when none or not a schema's own.
     std::function<QString(const QString& owner, const QString& table)> tableName;
     QString dateFormat = QStringLiteral("DD-MON-RR");  // the session's NLS_DATE_FORMAT
-    // The names of the columns an SQLite query returns; none when it does not prepare.
-    std::function<std::optional<QStringList>(const QString& sqliteQuery)> queryColumns;
+    // The names of the columns an SQLite query returns; throws Oracle's error
+    // for one that does not prepare. Unset in translations without a session.
+    std::function<QStringList(const QString& sqliteQuery)> queryColumns;
 };
 
 struct Translation {

@@ -154,12 +154,20 @@ std::vector<FormStep> mergeSteps(const std::vector<Token>& t, const Context& con
     }
     if (!update && !insert) throw missingKeyword();
 
+    // An inserted row has no target row to read from.
+    const QString targetName = (targetAlias.isEmpty() ? storedName(t[targetLast]) : storedName(t[targetLast + 1])).toUpper();
+    for (size_t k = insertValues.a; k + 2 < insertValues.b; ++k)
+        if (isName(t, k) && t[k + 1].kind == TokenKind::Dot && isName(t, k + 2) && storedName(t[k]).toUpper() == targetName
+            && (k == insertValues.a || t[k - 1].kind != TokenKind::Dot))
+            throw DbError::ora(38101, QStringLiteral("Invalid column in the INSERT VALUES Clause: \"%1\".\"%2\"")
+                                          .arg(targetName, storedName(t[k + 2]).toUpper()));
+
     // The target's columns named in ON may not change: the row would move between matched and not.
     if (update) {
         QSet<QString> targetColumns;
         if (context.columns)
             for (const ColumnType& c : context.columns(targetOwner, storedName(t[targetLast]))) targetColumns << c.name.toUpper();
-        const QString ref = targetAlias.isEmpty() ? storedName(t[targetLast]).toUpper() : storedName(t[targetLast + 1]).toUpper();
+        const QString& ref = targetName;
         QSet<QString> onColumns;
         for (size_t k = on.a; k < on.b; ++k) {
             if (!isName(t, k) || (k > on.a && t[k - 1].kind == TokenKind::Dot)) continue;

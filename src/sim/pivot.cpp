@@ -222,13 +222,20 @@ QString unpivotQuery(const Clause& c, const std::vector<Node>& body, bool includ
 
 }  // namespace
 
-std::optional<QStringList> sourceColumns(const std::vector<Node>& source, const Context& context)
+std::optional<QStringList> sourceColumns(const std::vector<Node>& source, const std::vector<Node>& with, const Context& context)
 {
     if (!context.queryColumns) return std::nullopt;
-    std::vector<Node> query{madeWord(QStringLiteral("SELECT"), source.front()), madeNode(TokenKind::Op, QStringLiteral("*"), source.front()),
-                            madeWord(QStringLiteral("FROM"), source.front())};
+    std::vector<Node> query = with;
+    appendSpaced(query, {madeWord(QStringLiteral("SELECT"), source.front()), madeNode(TokenKind::Op, QStringLiteral("*"), source.front()),
+                         madeWord(QStringLiteral("FROM"), source.front())});
     appendSpaced(query, source);
     return context.queryColumns(emitLevel(query, context));
+}
+
+std::vector<Node> withClause(const std::vector<Node>& nodes)
+{
+    if (nodes.empty() || !isWordNode(nodes.front(), "WITH")) return {};
+    return std::vector<Node>(nodes.begin(), nodes.begin() + static_cast<long>(findWord(nodes, "SELECT")));
 }
 
 void pivotClauses(std::vector<Node>& nodes, const Context& context)
@@ -255,17 +262,11 @@ void pivotClauses(std::vector<Node>& nodes, const Context& context)
         c.source.assign(nodes.begin() + static_cast<long>(c.start), nodes.begin() + static_cast<long>(i));
         c.end = at + 1;
         if (c.end < nodes.size() && isNameNode(nodes[c.end]) && !endsItem(nodes[c.end])) c.alias = nodes[c.end++];
-        const std::optional<QStringList> columns = sourceColumns(c.source, context);
-        std::vector<Node> replacement;
-        if (!columns) {
-            // the source does not prepare: left for the statement to fail on it
-            replacement = c.source;
-        } else {
-            const QString sql = pivot ? pivotQuery(c, nodes[at].children, *columns)
-                                      : unpivotQuery(c, nodes[at].children, includeNulls, *columns);
-            replacement.push_back(madeGroup(nest(tokenize(sql)), nodes[c.start], nodes[c.start].token.spaceBefore));
-            if (c.alias) replacement.push_back(*c.alias);
-        }
+        const std::optional<QStringList> columns = sourceColumns(c.source, withClause(nodes), context);
+        if (!columns) continue;  // no session to tell the source's columns
+        const QString sql = pivot ? pivotQuery(c, nodes[at].children, *columns) : unpivotQuery(c, nodes[at].children, includeNulls, *columns);
+        std::vector<Node> replacement{madeGroup(nest(tokenize(sql)), nodes[c.start], nodes[c.start].token.spaceBefore)};
+        if (c.alias) replacement.push_back(*c.alias);
         nodes.erase(nodes.begin() + static_cast<long>(c.start), nodes.begin() + static_cast<long>(c.end));
         nodes.insert(nodes.begin() + static_cast<long>(c.start), replacement.begin(), replacement.end());
         i = c.start + replacement.size() - 1;

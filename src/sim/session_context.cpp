@@ -2,6 +2,9 @@
 #include <sqlite3.h>
 
 #include "sim/catalog.h"
+#include "sim/dialect_rules.h"
+#include "sim/errors.h"
+#include "sim/rights.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -39,17 +42,32 @@ Context Connection::context()
         return names.byUpper.value(table.toUpper());
     };
     ctx.queryColumns = [this](const QString& sqliteQuery) {
-        std::optional<QStringList> out;
-        const Unguarded unguarded(*this);  // only prepared, never run: the statement itself is checked
+        // Prepared, never run, under the login's rights as the statement will
+        // be, so that its errors tell no more than the statement's would.
+        refreshRights(*this);
+        kind = StatementKind::Query;
+        denied = hidden = altering = false;
+        unknownFunction.clear();
+        viaViews.clear();
+        countedTables.clear();
+        qualifiers.clear();
+        const std::vector<Token> tokens = tokenize(sqliteQuery);
+        for (size_t i = 0; i + 1 < tokens.size(); ++i)
+            if (tokens[i + 1].kind == TokenKind::Dot && (tokens[i].kind == TokenKind::Word || tokens[i].kind == TokenKind::Quoted))
+                qualifiers << unquoted(tokens[i]).toUpper();
         const QByteArray text = sqliteQuery.toUtf8();
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr) == SQLITE_OK && st) {
-            QStringList names;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-            out = names;
+        const int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        if (rc != SQLITE_OK || !st) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const int offset = sqlite3_error_offset(db);
+            sqlite3_finalize(st);
+            throw oracleError(*this, rc, message, text, offset);
         }
+        QStringList names;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
         sqlite3_finalize(st);
-        return out;
+        return names;
     };
     return ctx;
 }

@@ -81,11 +81,8 @@ void tableClauses(std::vector<Node>& nodes, const Context& context)
         const size_t start = tableStart(nodes, i - 1);
         if (start > i - 1) continue;
         // A table that is not there fails as such first.
-        const std::vector<Node> table(nodes.begin() + static_cast<long>(start), nodes.begin() + static_cast<long>(i));
-        if (context.queryColumns && !sourceColumns(table, context)) {
-            nodes.erase(nodes.begin() + static_cast<long>(i), nodes.end());
-            return;
-        }
+        sourceColumns(std::vector<Node>(nodes.begin() + static_cast<long>(start), nodes.begin() + static_cast<long>(i)), withClause(nodes),
+                      context);
         if (scn) throw DbError::ora(8181, QStringLiteral("specified number is not a valid system change number"));
         throw DbError::ora(8180, QStringLiteral("no snapshot found based on specified time"));
     }

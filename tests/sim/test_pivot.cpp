@@ -39,8 +39,16 @@ TEST_F(SimPivot, PivotGroupsByTheOtherColumnsAndNamesByValueAndAlias)
         {"select * from (select job, sal from emp) pivot (sum(sal), max(sal) for job in ('CLERK'))", "ORA-00918: column ambiguously defined"},
         {"select * from (select job, sal from emp) pivot (sum(sal) for nosuch in (1))", "ORA-00904: \"NOSUCH\": invalid identifier"},
         {"select * from nosuch pivot (sum(sal) for job in (1))", "ORA-00942: table or view does not exist"},
+        {"select * from (select nosuch, sal from emp) pivot (sum(sal) for job in (1))", "ORA-00904: \"NOSUCH\": invalid identifier"},
+        // the source a WITH clause names
+        {"with s as (select job, deptno, sal from emp) select * from s pivot (sum(sal) for deptno in (10 as d10)) where job = 'CLERK'",
+         "CLERK|1300"},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(outcomeOf(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+    // another user's table reads as missing without a grant
+    const auto guest = logon(QStringLiteral("GUEST"), QStringLiteral("guest"));
+    EXPECT_EQ(outcomeOf(*guest, QStringLiteral("select * from scott.emp pivot (sum(sal) for deptno in (10))")),
+              QStringLiteral("ORA-00942: table or view does not exist"));
     EXPECT_EQ(headings(*s, QStringLiteral("select * from (select deptno, job, sal from emp) pivot (sum(sal) as s, avg(sal) a for deptno in "
                                           "(10 as ten, 20))")),
               QStringList({"JOB", "TEN_S", "TEN_A", "20_S", "20_A"}));
@@ -60,6 +68,7 @@ TEST_F(SimPivot, UnpivotTurnsColumnsIntoRows)
         {"select * from sales unpivot ((a, b) for (half, part) in ((q1, q2) as ('H1', 1), (q2, q3) as ('H2', 2))) order by id, part",
          "1|H1|1|10|20; 1|H2|2|20|<null>; 2|H1|1|<null>|5; 2|H2|2|5|6"},
         {"select count(*) from (select id, q1, q2 from sales) s unpivot (v for k in (q1, q2))", "3"},
+        {"with h as (select id, q1, q2 from sales) select k, v from h unpivot (v for k in (q1, q2)) where id = 1", "Q1|10; Q2|20"},
         {"select * from sales unpivot (amount for quarter in (q1, nosuch))", "ORA-00904: \"NOSUCH\": invalid identifier"},
         {"select * from sales unpivot ((a, b) for quarter in (q1, q2))", "ORA-00913: too many values"},
     };

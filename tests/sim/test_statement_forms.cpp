@@ -97,6 +97,8 @@ TEST_F(SimStatementForms, MergeRefusesWhatOracleRefuses)
         {"merge into bonuses b using dual on (1 = 0)", "ORA-00905: missing keyword"},
         {"merge into nosuch b using dual on (1 = 0) when not matched then insert (empno) values (1)",
          "ORA-00942: table or view does not exist"},
+        {"merge into bonuses b using emp e on (b.empno = e.empno) when not matched then insert (empno, bonus) values (e.empno, b.bonus)",
+         "ORA-38101: Invalid column in the INSERT VALUES Clause: \"B\".\"BONUS\""},
         {"merge into bonuses b using emp e on (b.empno = e.empno) when matched then update set b.nosuch = 1",
          "ORA-00904: \"NOSUCH\": invalid identifier"},
         // a check fails after the update ran: the statement leaves nothing behind
