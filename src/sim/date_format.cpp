@@ -233,15 +233,16 @@ std::optional<std::vector<DatePiece>> datePieces(const QString& format)
     return out;
 }
 
-// The pieces of the model this thread used last: a column of dates is
-// formatted by one model, read once.
-const std::optional<std::vector<DatePiece>>& piecesOf(const QString& format)
+// The model this thread read last by readModel: a column of dates is
+// written or read by one model, read once.
+template <class Model, Model (*readModel)(const QString&)>
+const Model& lastRead(const QString& format)
 {
     thread_local QString lastFormat;
-    thread_local std::optional<std::vector<DatePiece>> last;
+    thread_local Model last;
     thread_local bool read = false;
     if (!read || format != lastFormat) {
-        last = datePieces(format);
+        last = readModel(format);
         lastFormat = format;
         read = true;
     }
@@ -284,7 +285,7 @@ void appendElementNumber(QString& out, const DatePiece& p, long long v, int widt
 
 std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
 {
-    const std::optional<std::vector<DatePiece>>& pieces = piecesOf(format);
+    const std::optional<std::vector<DatePiece>>& pieces = lastRead<std::optional<std::vector<DatePiece>>, datePieces>(format);
     if (!pieces) return std::nullopt;
     QString out;
     out.reserve(format.size() + 16);
@@ -338,9 +339,67 @@ std::optional<QString> formatDate(const QDateTime& dt, const QString& format)
     return out;
 }
 
+namespace {
+
+// One step of reading text by a format model: an element, a quoted literal
+// the text must hold, or a separator the text may hold.
+struct ReadStep {
+    enum class Kind { Element, Quoted, Separator };
+    Kind kind = Kind::Separator;
+    QStringView element;  // upper case, from dateElements()
+    QString literal;      // Quoted: in upper case
+    qsizetype literalSize = 0;
+    int width = 0;        // the most digits a numeric element reads
+};
+
+struct ReadModel {
+    std::vector<ReadStep> steps;
+    bool upperText = false;   // a step compares the text in upper case
+};
+
+ReadModel readModel(const QString& format)
+{
+    ReadModel model;
+    for (qsizetype i = 0; i < format.size();) {
+        if (modifierAt(format, i, u"FM") || modifierAt(format, i, u"FX")) { i += 2; continue; }
+        const QStringView element = elementAt(format, i);
+        ReadStep step;
+        if (element.isEmpty()) {
+            if (format[i] == u'"') {
+                const qsizetype end = format.indexOf(u'"', i + 1);
+                const QString lit = format.mid(i + 1, end - i - 1);
+                step.kind = ReadStep::Kind::Quoted;
+                step.literal = lit.toUpper();
+                step.literalSize = lit.size();
+                model.upperText = true;
+                i = end < 0 ? format.size() : end + 1;
+            } else {
+                ++i;
+            }
+            model.steps.push_back(std::move(step));
+            continue;
+        }
+        i += element.size();
+        step.kind = ReadStep::Kind::Element;
+        step.element = element;
+        const int width = element == u"YYYY" || element == u"RRRR" || element == u"SYYYY" ? 4
+                          : element == u"DDD" || element == u"YYY" ? 3 : element == u"J" ? 7 : element == u"SSSSS" ? 5
+                          : element.size() == 1 ? 1 : 2;
+        step.width = element == u"RR" || element == u"YY" ? 4 : width;
+        // month names and numerals, meridians and eras are read in upper case
+        static const QStringList named = {"MONTH", "MON", "RM", "AM", "PM", "A.M.", "P.M.", "AD", "BC", "A.D.", "B.C."};
+        if (named.contains(element)) model.upperText = true;
+        model.steps.push_back(std::move(step));
+    }
+    return model;
+}
+
+}  // namespace
+
 // Reads text by a date format model; an Oracle error code on failure.
 std::variant<QDateTime, int> parseDate(const QString& text, const QString& format)
 {
+    const ReadModel& model = lastRead<ReadModel, readModel>(format);
     // The clock is read only when the model leaves the year or month out.
     std::optional<QDate> todayRead;
     auto today = [&] {
@@ -362,27 +421,21 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
         at = end;
         return v;
     };
-    const QString upper = text.toUpper();
+    const QString upper = model.upperText ? text.toUpper() : QString();
     const auto upperAt = [&] { return QStringView(upper).mid(at); };
-    for (qsizetype i = 0; i < format.size();) {
-        if (modifierAt(format, i, u"FM") || modifierAt(format, i, u"FX")) { i += 2; continue; }
-        const QStringView element = elementAt(format, i);
-        if (element.isEmpty()) {
-            if (format[i] == u'"') {
-                const qsizetype end = format.indexOf(u'"', i + 1);
-                const QString lit = format.mid(i + 1, end - i - 1);
-                if (!upperAt().startsWith(lit.toUpper())) return 1861;
-                at += lit.size();
-                i = end < 0 ? format.size() : end + 1;
-                continue;
-            }
-            skipBlanks();
-            if (at < text.size() && !text[at].isLetterOrNumber()) ++at;
-            ++i;
+    for (const ReadStep& step : model.steps) {
+        if (step.kind == ReadStep::Kind::Quoted) {
+            if (!upperAt().startsWith(step.literal)) return 1861;
+            at += step.literalSize;
             continue;
         }
+        if (step.kind == ReadStep::Kind::Separator) {
+            skipBlanks();
+            if (at < text.size() && !text[at].isLetterOrNumber()) ++at;
+            continue;
+        }
+        const QStringView element = step.element;
         if (outputOnly(element)) return 1820;
-        i += element.size();
         if (element == u"MONTH" || element == u"MON") {
             skipBlanks();
             int found = -1;
@@ -425,10 +478,7 @@ std::variant<QDateTime, int> parseDate(const QString& text, const QString& forma
             at += element.size();
             continue;
         }
-        const int width = element == u"YYYY" || element == u"RRRR" || element == u"SYYYY" ? 4
-                          : element == u"DDD" || element == u"YYY" ? 3 : element == u"J" ? 7 : element == u"SSSSS" ? 5
-                          : element.size() == 1 ? 1 : 2;
-        const std::optional<int> v = digits(element == u"RR" || element == u"YY" ? 4 : width);
+        const std::optional<int> v = digits(step.width);
         if (!v) return 1858;
         if (element == u"YYYY" || element == u"SYYYY") year = *v;
         else if (element == u"RRRR" || element == u"RR") year = *v >= 100 ? *v : (*v < 50 ? 2000 + *v : 1900 + *v);
