@@ -55,6 +55,15 @@ protected:
 
     static void exec(db::DriverSession& s, const char* sql) { run(s, QString::fromUtf8(sql)); }
 
+    // SYSTEM's table audit_log, which SCOTT may read and insert into; the
+    // insert SCOTT runs.
+    static const char* auditLogFor(db::DriverSession& system)
+    {
+        exec(system, "create table audit_log (id number, note varchar2(20))");
+        exec(system, "grant select, insert on audit_log to scott");
+        return "insert into system.audit_log (id, note) values (?, ?)";
+    }
+
     // How many statements the session keeps.
     static size_t kept(db::DriverSession& s) { return dynamic_cast<sim::SimSession&>(s).simConnection().statements->size(); }
 };
@@ -235,9 +244,7 @@ TEST_F(SimStatementReuse, AKeptInsertLosesARevokedGrant)
 {
     const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     const auto scott = logon();
-    exec(*system, "create table audit_log (id number, note varchar2(20))");
-    exec(*system, "grant select, insert on audit_log to scott");
-    const char* insert = "insert into system.audit_log (id, note) values (?, ?)";
+    const char* insert = auditLogFor(*system);
     expectSame(*scott, insert, {"1", "x"}, "1 row(s)");
     exec(*scott, "commit");
     exec(*system, "revoke insert on audit_log from scott");
@@ -254,9 +261,7 @@ TEST_F(SimStatementReuse, AKeptInsertInATransactionSeesTheRevokeOnceItEnds)
 {
     const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
     const auto scott = logon();
-    exec(*system, "create table audit_log (id number, note varchar2(20))");
-    exec(*system, "grant select, insert on audit_log to scott");
-    const char* insert = "insert into system.audit_log (id, note) values (?, ?)";
+    const char* insert = auditLogFor(*system);
     scott->begin();
     expectSame(*scott, insert, {"1", "x"}, "1 row(s)");
     exec(*system, "revoke insert on audit_log from scott");
