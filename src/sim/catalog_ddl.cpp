@@ -7,6 +7,7 @@
 #include "common/db/error.h"
 #include "platform/clock.h"
 #include "sim/catalog.h"
+#include "sim/identity_columns.h"
 #include "sim/plsql_stored.h"
 #include "sim/plsql_triggers.h"
 #include "sim/rights.h"
@@ -206,6 +207,7 @@ void SimSession::forgetTable(const QString& owner, const QString& table)
     dropObjectGrants(connection(), owner, table);
     internal(QStringLiteral("DELETE FROM SYS.COMMENTS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, table});
     forgetTableStatistics(connection(), owner, table);
+    forgetGeneratedColumns(connection(), owner, table);
 }
 
 }  // namespace sirol::sim

@@ -7,6 +7,7 @@
 
 #include "common/db/error.h"
 #include "sim/dialect.h"
+#include "sim/identity_columns.h"
 #include "sim/session.h"
 #include "sim/table_stats.h"
 
@@ -107,13 +108,14 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
     const QString columns = QStringLiteral(
         "SELECT %1TABLE_NAME, COLUMN_NAME, ORA_TYPE(DECLARED, 'TYPE') AS DATA_TYPE, ORA_TYPE(DECLARED, 'LENGTH') AS DATA_LENGTH, "
         "ORA_TYPE(DECLARED, 'PRECISION') AS DATA_PRECISION, ORA_TYPE(DECLARED, 'SCALE') AS DATA_SCALE, "
-        "CASE WHEN NOT_NULL THEN 'N' ELSE 'Y' END AS NULLABLE, COLUMN_ID, %3 FROM \"ORA$COLUMNS\" "
+        "CASE WHEN NOT_NULL THEN 'N' ELSE 'Y' END AS NULLABLE, COLUMN_ID, %3, %4 FROM \"ORA$COLUMNS\" "
         "LEFT JOIN SYS.COLUMN_STATISTICS cs USING (OWNER, TABLE_NAME, COLUMN_NAME)%2");
     view("DUAL", QStringLiteral("SELECT 'X' AS DUMMY"));
     view("ALL_USERS", QStringLiteral("SELECT USERNAME, USER_ID, CREATED FROM SYS.USERS"));
     view("ALL_TABLES", unionOf(schemas, tablesOf));
     view("ALL_ALL_TABLES", unionOf(schemas, tablesOf));
-    view("ALL_TAB_COLUMNS", columns.arg(QStringLiteral("OWNER, "), QString(), columnStatisticsColumns(QStringLiteral("cs"))));
+    view("ALL_TAB_COLUMNS", columns.arg(QStringLiteral("OWNER, "), QString(), columnStatisticsColumns(QStringLiteral("cs")), generatedColumnFlags(QStringLiteral("\"ORA$COLUMNS\""))));
+    view("ALL_TAB_IDENTITY_COLS", identityColumnsView());
     view("ALL_UPDATABLE_COLUMNS",
          QStringLiteral("SELECT OWNER, TABLE_NAME, COLUMN_NAME, CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS UPDATABLE, "
                         "CASE OBJECT_TYPE WHEN 'TABLE' THEN 'YES' ELSE 'NO' END AS INSERTABLE, "
@@ -165,7 +167,7 @@ std::vector<DictionaryView> dictionaryViews(const std::vector<SchemaRef>& schema
     if (own) {
         view("USER_TABLES", tablesOf(*own, false));
         view("USER_TAB_COLUMNS", columns.arg(QString(), QStringLiteral(" WHERE OWNER = %1").arg(literal(own->owner)),
-                                             columnStatisticsColumns(QStringLiteral("cs"))));
+                                             columnStatisticsColumns(QStringLiteral("cs")), generatedColumnFlags(QStringLiteral("\"ORA$COLUMNS\""))));
         view("TAB", QStringLiteral("SELECT name AS TNAME, upper(type) AS TABTYPE, NULL AS CLUSTERID "
                                    "FROM main.sqlite_master WHERE type IN ('table', 'view') AND name %1 "
                                    "UNION ALL SELECT SYNONYM_NAME, 'SYNONYM', NULL FROM SYS.SYNONYMS WHERE OWNER = %2 "

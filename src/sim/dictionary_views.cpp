@@ -34,6 +34,7 @@ const Form forms[] = {
     {"ALL_TABLES", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_ALL_TABLES", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_TAB_COLUMNS", "OWNER", "OWNER", "TABLE_NAME", false},
+    {"ALL_TAB_IDENTITY_COLS", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_UPDATABLE_COLUMNS", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_INDEXES", "OWNER", "TABLE_OWNER", "TABLE_NAME", false},
     {"ALL_IND_COLUMNS", "INDEX_OWNER", "TABLE_OWNER", "TABLE_NAME", false},

@@ -14,6 +14,7 @@
 #include "common/db/error.h"
 #include "platform/clock.h"
 #include "sim/dialect.h"
+#include "sim/identity_columns.h"
 #include "sim/instance_files.h"
 #include "sim/instance_template.h"
 #include "sim/rights.h"
@@ -176,6 +177,7 @@ void Instance::create()
         "TABLE_OWNER TEXT, TABLE_NAME TEXT, TRIGGER_BODY TEXT, SOURCE TEXT, CREATED DATE, PRIMARY KEY (OWNER, TRIGGER_NAME))");
     storage::installStorage(dictionary.get(), seed_.service);
     installTableStatistics(dictionary.get());
+    installGeneratedColumns(dictionary.get());
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "

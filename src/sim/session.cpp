@@ -20,6 +20,7 @@
 #include "sim/functions.h"
 #include "sim/functions_sequences.h"
 #include "sim/functions_time.h"
+#include "sim/identity_columns.h"
 #include "sim/instance.h"
 #include "sim/perf_model.h"
 #include "sim/perf_views.h"
@@ -351,6 +352,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         runRoleStatement(c, sql);
         return {};
     }
+    if (runGeneratedTable(*this, c, sql)) return {};
     refuseAdministration(c, sql);
     std::optional<TableName> dropped;
     if (isDropOrTruncateTable(sql)) {
@@ -368,7 +370,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         result.rowsAffected = runStatementForm(*this, sql, params, options.timeoutSeconds);
         return counted(std::move(result));
     }
-    Translation tr = translate(sql, c.context());
+    Translation tr = translate(checkedWrite(c, sql), c.context());
     letGo.query = tr.kind == StatementKind::Query;
     if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
     switch (tr.kind) {

@@ -93,7 +93,7 @@ void gather(Connection& c, const TableRef& t, const Sample& sample, const std::v
         rowLength += length;
         c.catalog->query(QStringLiteral("INSERT INTO SYS.COLUMN_STATISTICS (OWNER, TABLE_NAME, COLUMN_NAME, NUM_DISTINCT, NUM_NULLS, "
                                         "DENSITY, AVG_COL_LEN, SAMPLE_SIZE, LAST_ANALYZED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ORA_SYSDATE())"),
-                         {t.owner, t.name, columns[i].name, QString::number(distinct), QString::number(rows - present),
+                         {t.owner, t.name, columns[i].name.toUpper(), QString::number(distinct), QString::number(rows - present),
                           QString::number(distinct > 0 ? 1.0 / static_cast<double>(distinct) : 0.0, 'g', 15), QString::number(length),
                           QString::number(sample.of(present))});
     }
