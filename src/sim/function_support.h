@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+struct sqlite3;
 struct sqlite3_context;
 struct sqlite3_value;
 
@@ -15,11 +16,16 @@ struct sqlite3_value;
 namespace sirol::sim {
 
 bool isNull(sqlite3_value* v);
+// Whether any of the arguments is NULL.
+bool anyNull(int argc, sqlite3_value** argv);
 bool isNumeric(sqlite3_value* v);
 // The text Oracle would convert a value to; a null QString for NULL.
 QString textOf(sqlite3_value* v);
 // Oracle has no empty strings: an empty result is NULL.
 void resultText(sqlite3_context* ctx, const QString& s);
+// Registers fn under name for each count of arguments from least to most (-1, -1: any count).
+void addFunction(sqlite3* db, const char* name, int least, int most, void (*fn)(sqlite3_context*, int, sqlite3_value**),
+                 bool deterministic = true);
 // Fails the call with "ORA-nnnnn: text".
 void resultError(sqlite3_context* ctx, int code, const char* text);
 

@@ -52,6 +52,21 @@ QString formatNumber(double given, double* readsAs)
 
 bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i])) return true;
+    return false;
+}
+
+void addFunction(sqlite3* db, const char* name, int least, int most, void (*fn)(sqlite3_context*, int, sqlite3_value**),
+                 bool deterministic)
+{
+    for (int n = least; n <= most; ++n)
+        sqlite3_create_function_v2(db, name, n, SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0), nullptr, fn, nullptr, nullptr,
+                                   nullptr);
+}
+
 // The text Oracle would convert a value to; a null QString for NULL.
 QString textOf(sqlite3_value* v)
 {

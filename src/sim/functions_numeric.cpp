@@ -20,13 +20,6 @@ namespace sirol::sim {
 
 namespace {
 
-bool anyNull(int argc, sqlite3_value** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (isNull(argv[i])) return true;
-    return false;
-}
-
 // A number argument: numbers as they are, texts read as Oracle converts them.
 std::optional<double> numberArgument(sqlite3_context* ctx, sqlite3_value* v)
 {
@@ -214,30 +207,22 @@ void fnSysGuid(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, QString::fromLatin1(raw.toHex().toUpper()));
 }
 
-using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
-
-void add(sqlite3* db, const char* name, int least, int most, Fn fn, bool deterministic = true)
-{
-    for (int n = least; n <= most; ++n)
-        sqlite3_create_function_v2(db, name, n, SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0), nullptr, fn, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 void registerNumericFunctions(sqlite3* db)
 {
-    add(db, "MOD", 2, 2, fnMod);
-    add(db, "REMAINDER", 2, 2, fnRemainder);
-    add(db, "WIDTH_BUCKET", 4, 4, fnWidthBucket);
-    add(db, "BITAND", 2, 2, fnBitand);
-    add(db, "BIN_TO_NUM", -1, -1, fnBinToNum);
-    add(db, "NANVL", 2, 2, fnNanvl);
-    add(db, "LNNVL", 1, 1, fnLnnvl);
-    add(db, "ASCII", 1, 1, fnAscii);
-    add(db, "LENGTHB", 1, 1, fnLengthb);
-    add(db, "INSTRB", 2, 4, fnInstrb);
-    add(db, "ORA_HASH", 1, 3, fnOraHash);
-    add(db, "SYS_GUID", 0, 0, fnSysGuid, false);
+    addFunction(db, "MOD", 2, 2, fnMod);
+    addFunction(db, "REMAINDER", 2, 2, fnRemainder);
+    addFunction(db, "WIDTH_BUCKET", 4, 4, fnWidthBucket);
+    addFunction(db, "BITAND", 2, 2, fnBitand);
+    addFunction(db, "BIN_TO_NUM", -1, -1, fnBinToNum);
+    addFunction(db, "NANVL", 2, 2, fnNanvl);
+    addFunction(db, "LNNVL", 1, 1, fnLnnvl);
+    addFunction(db, "ASCII", 1, 1, fnAscii);
+    addFunction(db, "LENGTHB", 1, 1, fnLengthb);
+    addFunction(db, "INSTRB", 2, 4, fnInstrb);
+    addFunction(db, "ORA_HASH", 1, 3, fnOraHash);
+    addFunction(db, "SYS_GUID", 0, 0, fnSysGuid, false);
 }
 
 }  // namespace sirol::sim

@@ -410,23 +410,15 @@ void fnCount(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int64(ctx, n);
 }
 
-using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
-
-void add(sqlite3* db, const char* name, int least, int most, Fn fn)
-{
-    for (int n = least; n <= most; ++n)
-        sqlite3_create_function_v2(db, name, n, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 void registerRegexpFunctions(sqlite3* db)
 {
-    add(db, "REGEXP_LIKE", 2, 3, fnLike);
-    add(db, "REGEXP_SUBSTR", 2, 6, fnSubstr);
-    add(db, "REGEXP_INSTR", 2, 7, fnInstr);
-    add(db, "REGEXP_REPLACE", 2, 6, fnReplace);
-    add(db, "REGEXP_COUNT", 2, 4, fnCount);
+    addFunction(db, "REGEXP_LIKE", 2, 3, fnLike);
+    addFunction(db, "REGEXP_SUBSTR", 2, 6, fnSubstr);
+    addFunction(db, "REGEXP_INSTR", 2, 7, fnInstr);
+    addFunction(db, "REGEXP_REPLACE", 2, 6, fnReplace);
+    addFunction(db, "REGEXP_COUNT", 2, 4, fnCount);
 }
 
 }  // namespace sirol::sim

@@ -43,6 +43,22 @@ void dropState(sqlite3_context* ctx)
     }
 }
 
+// An aggregate's last value, its state freed after it.
+template <typename State, void (*value)(sqlite3_context*)>
+void finalOf(sqlite3_context* ctx)
+{
+    value(ctx);
+    dropState<State>(ctx);
+}
+
+// Rows leave an analytic window in the order they came: the oldest row kept goes.
+template <typename State>
+void oldestLeaves(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    State* s = stateOf<State>(ctx, false);
+    if (s && !s->rows.empty()) s->rows.pop_front();
+}
+
 void resultNumber(sqlite3_context* ctx, double v)
 {
     if (!std::isfinite(v)) return sqlite3_result_null(ctx);
@@ -140,11 +156,6 @@ void momentValue(sqlite3_context* ctx)
     }
 }
 
-void momentFinal(sqlite3_context* ctx)
-{
-    momentValue(ctx);
-    dropState<Pairs>(ctx);
-}
 
 // ---- kept values, ordered as Oracle orders them -----------------------------
 
@@ -266,16 +277,6 @@ void percentileValue(sqlite3_context* ctx, bool continuous)
 
 void contValue(sqlite3_context* ctx) { percentileValue(ctx, true); }
 void discValue(sqlite3_context* ctx) { percentileValue(ctx, false); }
-void contFinal(sqlite3_context* ctx)
-{
-    contValue(ctx);
-    dropState<Percentile>(ctx);
-}
-void discFinal(sqlite3_context* ctx)
-{
-    discValue(ctx);
-    dropState<Percentile>(ctx);
-}
 
 // ---- KEEP (DENSE_RANK FIRST | LAST ORDER BY ...) ------------------------------
 
@@ -305,12 +306,6 @@ void keepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     KeepRow row{Kept(argv[2]), {}};
     for (int i = 4; i < argc; i += 2) row.keys.emplace_back(argv[i]);
     s->rows.push_back(std::move(row));
-}
-
-void keepInverse(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    KeepRows* s = stateOf<KeepRows>(ctx, false);
-    if (s && !s->rows.empty()) s->rows.pop_front();
 }
 
 void keepValue(sqlite3_context* ctx)
@@ -355,11 +350,6 @@ void keepValue(sqlite3_context* ctx)
     resultNumber(ctx, static_cast<double>(std::sqrt(variance)));  // STDDEV
 }
 
-void keepFinal(sqlite3_context* ctx)
-{
-    keepValue(ctx);
-    dropState<KeepRows>(ctx);
-}
 
 // ---- hypothetical RANK, DENSE_RANK, PERCENT_RANK, CUME_DIST -----------------
 
@@ -385,12 +375,6 @@ void hypotheticalStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     std::vector<Kept> keys;
     for (int i = 3; i < argc; i += 3) keys.emplace_back(argv[i]);
     s->rows.push_back(std::move(keys));
-}
-
-void hypotheticalInverse(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    Hypothetical* s = stateOf<Hypothetical>(ctx, false);
-    if (s && !s->rows.empty()) s->rows.pop_front();
 }
 
 void hypotheticalValue(sqlite3_context* ctx)
@@ -428,11 +412,6 @@ void hypotheticalValue(sqlite3_context* ctx)
     sqlite3_result_int64(ctx, distinct + 1);
 }
 
-void hypotheticalFinal(sqlite3_context* ctx)
-{
-    hypotheticalValue(ctx);
-    dropState<Hypothetical>(ctx);
-}
 
 using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
 using Value = void (*)(sqlite3_context*);
@@ -450,19 +429,19 @@ void registerStatisticFunctions(sqlite3* db)
                                                      {"STDDEV_POP", Moment::StddevPop}, {"STDDEV_SAMP", Moment::StddevSamp},
                                                      {"VAR_POP", Moment::VarPop}, {"VAR_SAMP", Moment::VarSamp}};
     for (const auto& [name, kind] : single)
-        addWindow(db, name, 1, momentStep, momentFinal, momentValue, momentInverse, reinterpret_cast<void*>(static_cast<intptr_t>(kind)));
+        addWindow(db, name, 1, momentStep, finalOf<Pairs, momentValue>, momentValue, momentInverse, reinterpret_cast<void*>(static_cast<intptr_t>(kind)));
     const std::pair<const char*, Moment> paired[] = {{"CORR", Moment::Corr}, {"COVAR_POP", Moment::CovarPop}, {"COVAR_SAMP", Moment::CovarSamp},
                                                      {"REGR_SLOPE", Moment::Slope}, {"REGR_INTERCEPT", Moment::Intercept},
                                                      {"REGR_COUNT", Moment::Count}, {"REGR_R2", Moment::R2}, {"REGR_AVGX", Moment::AvgX},
                                                      {"REGR_AVGY", Moment::AvgY}, {"REGR_SXX", Moment::Sxx}, {"REGR_SYY", Moment::Syy},
                                                      {"REGR_SXY", Moment::Sxy}};
     for (const auto& [name, kind] : paired)
-        addWindow(db, name, 2, momentStep, momentFinal, momentValue, momentInverse, reinterpret_cast<void*>(static_cast<intptr_t>(kind)));
-    addWindow(db, "MEDIAN", 1, percentileStep, contFinal, contValue, percentileInverse);
-    addWindow(db, "ORA_PERCENTILE_CONT", 3, percentileStep, contFinal, contValue, percentileInverse);
-    addWindow(db, "ORA_PERCENTILE_DISC", 3, percentileStep, discFinal, discValue, percentileInverse);
-    addWindow(db, "ORA_KEEP", -1, keepStep, keepFinal, keepValue, keepInverse);
-    addWindow(db, "ORA_HYPOTHETICAL", -1, hypotheticalStep, hypotheticalFinal, hypotheticalValue, hypotheticalInverse);
+        addWindow(db, name, 2, momentStep, finalOf<Pairs, momentValue>, momentValue, momentInverse, reinterpret_cast<void*>(static_cast<intptr_t>(kind)));
+    addWindow(db, "MEDIAN", 1, percentileStep, finalOf<Percentile, contValue>, contValue, percentileInverse);
+    addWindow(db, "ORA_PERCENTILE_CONT", 3, percentileStep, finalOf<Percentile, contValue>, contValue, percentileInverse);
+    addWindow(db, "ORA_PERCENTILE_DISC", 3, percentileStep, finalOf<Percentile, discValue>, discValue, percentileInverse);
+    addWindow(db, "ORA_KEEP", -1, keepStep, finalOf<KeepRows, keepValue>, keepValue, oldestLeaves<KeepRows>);
+    addWindow(db, "ORA_HYPOTHETICAL", -1, hypotheticalStep, finalOf<Hypothetical, hypotheticalValue>, hypotheticalValue, oldestLeaves<Hypothetical>);
 }
 
 }  // namespace sirol::sim

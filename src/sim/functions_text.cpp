@@ -16,13 +16,6 @@ namespace sirol::sim {
 
 namespace {
 
-bool anyNull(int argc, sqlite3_value** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (isNull(argv[i])) return true;
-    return false;
-}
-
 long long wholeOf(sqlite3_value* v) { return static_cast<long long>(std::trunc(sqlite3_value_double(v))); }
 
 // LPAD / RPAD (text, n [, pad]): cut or padded to n characters.
