@@ -22,6 +22,7 @@
 #include "sim/functions_time.h"
 #include "sim/identity_columns.h"
 #include "sim/instance.h"
+#include "sim/instance_views.h"
 #include "sim/perf_model.h"
 #include "sim/perf_views.h"
 #include "sim/plsql.h"
@@ -174,6 +175,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     addViews(dbaViews(c, instance.seed().service));
     addViews(sqlViews());
     addViews(lockViews());
+    addViews(instanceViews(c, instance.seed().service));
     for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
     createViews(c, views);
     registerStorageTables(c);

@@ -102,6 +102,41 @@ TEST_F(SimDbaViews, MemoryProcessesAndTheListingOfViews)
     });
 }
 
+TEST_F(SimDbaViews, ParametersLimitsRecoveryAndLobs)
+{
+    runSteps({
+        {true, "select value, isspecified from v$spparameter where name = 'db_name'", "DEMO|TRUE"},
+        {true, "select value, isspecified from v$spparameter where name = 'open_cursors'", "<null>|FALSE"},
+        {true, "select (select count(*) from v$system_parameter) - (select count(*) from v$parameter) from dual", "0"},
+        {true, "select resource_name, trim(limit_value) from v$resource_limit where resource_name in ('processes', 'sessions', "
+               "'transactions') order by 1",
+         "processes|150; sessions|170; transactions|UNLIMITED"},
+        {true, "select (select current_utilization from v$resource_limit where resource_name = 'sessions') - "
+               "(select count(*) from v$session) from dual",
+         "0"},
+        {true, "select (select count(*) from v$statname n, v$sysstat s where n.statistic# = s.statistic# and n.name = s.name) - "
+               "(select count(*) from v$sysstat) from dual",
+         "0"},
+        {true, "select count(*) from v$sys_time_model where stat_name in ('DB time', 'DB CPU') and value > 0", "2"},
+        {true, "select value from v$osstat where stat_name = 'NUM_CPUS'", "4"},
+        {true, "select name, block_size from v$buffer_pool", "DEFAULT|8192"},
+        {true, "select (select count(*) from v$backup where status = 'NOT ACTIVE') - (select count(*) from v$datafile) from dual", "0"},
+        {true, "select count(*) from v$recover_file", "0"},
+        {true, "select count(*) from v$database_block_corruption", "0"},
+        {true, "select directory_path from dba_directories where directory_name = 'DATA_PUMP_DIR'", "/u01/app/oracle/admin/DEMO/dpdump/"},
+        {false, "create table docs (id number primary key, body clob)", "no error"},
+        {false, "select column_name, substr(segment_name, 1, 7), securefile from user_lobs where table_name = 'DOCS'", "BODY|SYS_LOB|YES"},
+        {true, "select count(*) from dba_lobs l, dba_objects o where o.owner = l.owner and o.object_name = l.table_name "
+               "and l.segment_name like 'SYS_LOB%' || o.object_id || 'C00002$$'",
+         "1"},
+        {false, "select count(*) from user_db_links", "0"},
+        {false, "select count(*) from user_mviews", "0"},
+        {false, "select count(*) from user_part_tables", "0"},
+        {false, "select count(*) from v$spparameter", "ORA-00942: table or view does not exist"},
+        {false, "select count(*) from dba_directories", "ORA-00942: table or view does not exist"},
+    });
+}
+
 // SELECT ANY DICTIONARY opens the DBA views to a login without the DBA role, from its next logon.
 TEST_F(SimDbaViews, SelectAnyDictionaryOpensTheDbaViews)
 {
