@@ -437,6 +437,26 @@ void fnAtZone(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultStamp(ctx, fromWallNanos(utc + Nanos(offset) * 60 * kNanosPerSecond, offset));
 }
 
+// ORA_CONCAT (a, b): a || b, with timestamps and intervals as the session shows them.
+QString concatText(sqlite3_context* ctx, sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const int n = sqlite3_value_bytes(v);
+        if (n == 29 || n == 36 || n == 13) {
+            const Connection& c = sessionOf(ctx);
+            if (const auto shown = displayStoredTime(sqlite3_value_text(v), n, TimeType{}, c.timestampFormat, c.timestampTzFormat))
+                return *shown;
+        }
+    }
+    return textOf(v);
+}
+
+void fnConcat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) && isNull(argv[1])) return sqlite3_result_null(ctx);
+    resultText(ctx, concatText(ctx, argv[0]) + concatText(ctx, argv[1]));
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = true, Connection* session = nullptr)
@@ -455,6 +475,8 @@ void registerTimeFunctions(Connection& c)
     add(db, "SYS_EXTRACT_UTC", 1, fnSysExtractUtc);
     add(db, "FROM_TZ", 2, fnFromTz);
     add(db, "ORA_AT_ZONE", 2, fnAtZone, false);
+    // || again, over the one the other functions register: it needs the session's formats
+    add(db, "ORA_CONCAT", 2, fnConcat, true, &c);
     add(db, "ORA_SYSTIMESTAMP", 0, fnSystimestamp, false);
     add(db, "ORA_LOCALTIMESTAMP", 0, fnLocaltimestamp, false);
     for (int n = 1; n <= 3; ++n) {

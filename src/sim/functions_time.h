@@ -20,7 +20,9 @@ namespace sirol::sim {
 
 struct Connection;
 
-// Conversions without a format model read the session's NLS formats.
+// Conversions without a format model read the session's NLS formats. Also
+// registers ORA_CONCAT again, showing timestamps and intervals as the session
+// does: call it after registerFunctions.
 void registerTimeFunctions(Connection& c);
 
 // A stored timestamp, or nothing when the value is not one.

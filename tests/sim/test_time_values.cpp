@@ -49,6 +49,8 @@ TEST_F(SimTimeValues, LiteralsAndTheClockShowAsOracleShowsThem)
         {"to_char(systimestamp, 'YYYY-MM-DD HH24:MI:SS.FF3 TZH:TZM')", "2024-01-02 15:04:05.123 +05:30"},
         {"to_char(timestamp '2024-01-02 03:04:05.123456789', 'HH24:MI:SS.FF9 / FF2 / FF')", "03:04:05.123456789 / 12 / 123456"},
         {"to_char(interval '1 02:03:04' day to second)", "+000000001 02:03:04.000000"},
+        {"'Now: ' || systimestamp", "Now: 02-JAN-24 03.04.05.123000 PM +05:30"},
+        {"interval '1' day || null", "+000000001 00:00:00.000000"},
     });
 }
 
@@ -195,6 +197,7 @@ TEST_F(SimTimeValues, SessionFormatsAndTimeZones)
         {"to_timestamp('2024-05-06 07:08:09.5')", "2024-05-06 07:08:09.500"},
         {"sessiontimezone", "+05:30"},
         {"dbtimezone", "+00:00"},
+        {"'at ' || timestamp '2024-01-02 03:04:05'", "at 2024-01-02 03:04:05.000"},
         {"sys_extract_utc(systimestamp)", "2024-01-02 09:34:05.123"},
         {"from_tz(timestamp '2024-01-02 03:04:05', '-08:00')", "2024-01-02 03:04:05 -08:00"},
     });
