@@ -2,6 +2,8 @@
 // savepoint, so that the statement is done whole or not at all.
 #include "sim/statement_forms.h"
 
+#include <atomic>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,6 +76,21 @@ bool returnsRow(Connection& c, const QString& sql)
     return false;
 }
 
+// The temporary tables of earlier statements that a cursor still reading
+// kept from being dropped then.
+void dropLeftovers(Connection& c)
+{
+    const Unguarded unguarded(c);
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.db, "SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE 'SIROL$%'", -1, &st, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString& name : std::as_const(names))
+        sqlite3_exec(c.db, QStringLiteral("DROP TABLE temp.%1").arg(quotedName(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 QString tokensText(const std::vector<Token>& t, size_t a, size_t b)
@@ -121,17 +138,25 @@ std::vector<BoundParam> partParams(const QString& sqliteText, const std::vector<
 long long runStatementForm(SimSession& session, const QString& sql, std::vector<BoundParam>& params, int timeoutSeconds)
 {
     Connection& c = session.simConnection();
-    const std::vector<FormStep> steps = formSteps(sql, c.context());
+    std::vector<FormStep> steps = formSteps(sql, c.context());
+    dropLeftovers(c);
+    // Names of this run's own: a table an open cursor kept from going stays till later.
+    static std::atomic<unsigned> runs{0};
+    const QString run = QString::number(++runs);
     QStringList tables;
     for (const FormStep& s : steps)
         if (s.kind == FormStep::Kind::Fill) tables << s.table;
+    for (FormStep& s : steps)
+        for (const QString& table : std::as_const(tables)) {
+            s.sql.replace(table, table + run);
+            if (s.table == table) s.table += run;
+        }
     auto dropTables = [&] {
         const Unguarded unguarded(c);
-        for (const QString& table : tables)
-            sqlite3_exec(c.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(table)).toUtf8().constData(), nullptr,
+        for (const QString& table : std::as_const(tables))
+            sqlite3_exec(c.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(table + run)).toUtf8().constData(), nullptr,
                          nullptr, nullptr);
     };
-    dropTables();
     exec(c, QStringLiteral("SAVEPOINT sirol_form"));
     long long changed = 0;
     try {

@@ -146,6 +146,19 @@ TEST_F(SimStatementForms, MergeKeepsRightsTransactionsTriggersAndBinds)
               QStringLiteral("1 row(s)"));
     check(*s, {{"select ename from bonuses where empno = 7782", "CLARK II"}});
 
+    // with a cursor of the session still reading
+    {
+        db::ExecResult open = run(*s, QStringLiteral("select empno from emp"));
+        ASSERT_TRUE(open.cursor && open.cursor->fetch());
+        const QString upsert = QStringLiteral("merge into bonuses b using dual on (b.empno = 5) when not matched then insert (empno) values (5)");
+        EXPECT_EQ(resultOf(*s, upsert), QStringLiteral("1 row(s)"));
+        EXPECT_EQ(resultOf(*s, upsert), QStringLiteral("0 row(s)"));
+        EXPECT_EQ(resultOf(*s, QStringLiteral("insert all into bonuses (empno) values (6) select * from dual")), QStringLiteral("1 row(s)"));
+        while (open.cursor->fetch()) {
+        }
+    }
+    check(*s, {{"delete from bonuses where empno in (5, 6)", "2 row(s)"}});
+
     // in a block, as a statement of its own
     check(*s, {
         {"begin\n  merge into bonuses b using dual on (b.empno = 1) when not matched then insert (empno) values (1);\n"
