@@ -2,6 +2,7 @@
 #include "sim/binds.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -20,8 +21,17 @@ void bindText(sqlite3_stmt* st, int index, const QString& s)
         sqlite3_bind_null(st, index);  // Oracle: '' is NULL
         return;
     }
-    const QByteArray utf8 = s.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    // Encoded straight into memory SQLite takes over, rather than into a
+    // buffer it would copy again.
+    thread_local QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* text = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(utf8.requiredSpace(s.size())) + 1));
+    if (!text) {
+        const QByteArray copy = s.toUtf8();
+        sqlite3_bind_text(st, index, copy.constData(), static_cast<int>(copy.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const char* end = utf8.appendToBuffer(text, s);
+    sqlite3_bind_text64(st, index, text, static_cast<sqlite3_uint64>(end - text), sqlite3_free, SQLITE_UTF8);
 }
 
 QString dateText(const Value& v)
