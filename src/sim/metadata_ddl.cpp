@@ -115,6 +115,13 @@ private:
     QString user(const QString& name);
     QString tablespace(const QString& name);
 
+public:
+    // The DDL of what depends on a table, or of what a user was granted; empty when there is none.
+    QString dependent(const QString& type, const QString& owner, const QString& table);
+    QString granted(const QString& type, const QString& grantee);
+
+private:
+
     Connection& c_;
     const std::vector<SeedUser>& users_;
 };
@@ -378,6 +385,67 @@ QString Builder::tablespace(const QString& name)
         .arg(q(name), files.join(QStringLiteral(",\n")), allocation, t.front().value(1));
 }
 
+QString Builder::dependent(const QString& type, const QString& owner, const QString& table)
+{
+    SchemaCatalog* s = schema(owner);
+    if (!s || !s->isView.contains(table)) throw NotFound{};
+    QString out;
+    if (type == u"INDEX") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT INDEX_NAME FROM \"ORA$INDEXES\" WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, table}))
+            out += index(owner, r.value(0));
+    } else if (type == u"TRIGGER") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT OWNER, TRIGGER_NAME FROM SYS.TRIGGERS WHERE TABLE_OWNER = ? AND TABLE_NAME = ? "
+                                                        "ORDER BY TRIGGER_NAME"),
+                                         {owner, table}))
+            out += trigger(r.value(0), r.value(1));
+    } else if (type == u"CONSTRAINT" || type == u"REF_CONSTRAINT") {
+        const std::optional<TableDefinition> def = parseTable(objectSql(owner, table, "table"));
+        if (def)
+            for (const ConstraintDefinition& k : def->constraints)
+                if (k.kind != ConstraintDefinition::Kind::NotNull && (k.kind == ConstraintDefinition::Kind::Foreign) == (type == u"REF_CONSTRAINT"))
+                    out += constraint(owner, k.name.toUpper(), type == u"REF_CONSTRAINT");
+    } else if (type == u"OBJECT_GRANT") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT PRIVILEGE, GRANTEE, GRANTABLE FROM SYS.TAB_PRIVS WHERE OWNER = ? AND TABLE_NAME = ? "
+                                                        "ORDER BY GRANTEE, PRIVILEGE"),
+                                         {owner, table}))
+            out += QStringLiteral("\n  GRANT %1 ON %2 TO %3%4").arg(r.value(0), qq(owner, table), q(r.value(1)),
+                                                                 r.value(2) == u"YES" ? QStringLiteral(" WITH GRANT OPTION") : QString());
+    } else if (type == u"COMMENT") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT COLUMN_NAME, COMMENTS FROM SYS.COMMENTS WHERE OWNER = ? AND TABLE_NAME = ? "
+                                                        "ORDER BY COLUMN_NAME <> '', rowid"),
+                                         {owner, table})) {
+            const QString text = QString(r.value(1)).replace(u'\'', QStringLiteral("''"));
+            out += r.value(0).isEmpty() ? QStringLiteral("\n   COMMENT ON TABLE %1  IS '%2'").arg(qq(owner, table), text)
+                                        : QStringLiteral("\n   COMMENT ON COLUMN %1.%2 IS '%3'").arg(qq(owner, table), q(r.value(0)), text);
+        }
+    } else {
+        throw NotFound{};
+    }
+    return out;
+}
+
+QString Builder::granted(const QString& type, const QString& grantee)
+{
+    QString out;
+    if (type == u"SYSTEM_GRANT") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT PRIVILEGE, ADMIN_OPTION FROM SYS.SYS_PRIVS WHERE GRANTEE = ? ORDER BY PRIVILEGE"), {grantee}))
+            out += QStringLiteral("\n  GRANT %1 TO %2%3").arg(r.value(0), q(grantee), r.value(1) == u"YES" ? QStringLiteral(" WITH ADMIN OPTION") : QString());
+    } else if (type == u"ROLE_GRANT") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT GRANTED_ROLE, ADMIN_OPTION FROM SYS.ROLE_PRIVS WHERE GRANTEE = ? ORDER BY GRANTED_ROLE"),
+                                         {grantee}))
+            out += QStringLiteral("\n   GRANT %1 TO %2%3").arg(q(r.value(0)), q(grantee), r.value(1) == u"YES" ? QStringLiteral(" WITH ADMIN OPTION") : QString());
+    } else if (type == u"OBJECT_GRANT") {
+        for (const QStringList& r : rows(QStringLiteral("SELECT PRIVILEGE, OWNER, TABLE_NAME, GRANTABLE FROM SYS.TAB_PRIVS WHERE GRANTEE = ? "
+                                                        "ORDER BY OWNER, TABLE_NAME, PRIVILEGE"),
+                                         {grantee}))
+            out += QStringLiteral("\n  GRANT %1 ON %2 TO %3%4").arg(r.value(0), qq(r.value(1), r.value(2)), q(grantee),
+                                                                 r.value(3) == u"YES" ? QStringLiteral(" WITH GRANT OPTION") : QString());
+    } else {
+        throw NotFound{};
+    }
+    return out;
+}
+
 QString Builder::ddl(const QString& type, const QString& name, const QString& owner)
 {
     if (type == u"TABLE") return table(owner, name);
@@ -404,26 +472,71 @@ bool knownType(const QString& type)
     return types.contains(type);
 }
 
+DbError notFoundOfType(const QString& type) { return DbError::ora(31608, QStringLiteral("specified object of type %1 not found").arg(type)); }
+
 struct FunctionData {
     Connection* c;
     std::vector<SeedUser> users;
 };
 
-void fnGetDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// The call's DDL as its text, or the package's error.
+template <typename Ddl>
+void answer(sqlite3_context* ctx, Ddl ddl)
 {
-    auto* data = static_cast<FunctionData*>(sqlite3_user_data(ctx));
-    const QString type = textOf(argv[0]);
-    const QString name = textOf(argv[1]);
-    const QString schema = argc > 2 ? textOf(argv[2]) : QString();
     try {
-        resultText(ctx, objectDdl(*data->c, data->users, type, name, schema));
+        resultText(ctx, ddl(*static_cast<FunctionData*>(sqlite3_user_data(ctx))));
     } catch (const DbError& e) {
         const QByteArray m = e.description().toUtf8();
         sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
     }
 }
 
+QString argument(int argc, sqlite3_value** argv, int i) { return i < argc ? textOf(argv[i]) : QString(); }
+
+void fnGetDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    answer(ctx, [&](FunctionData& d) { return objectDdl(*d.c, d.users, textOf(argv[0]), textOf(argv[1]), argument(argc, argv, 2)); });
+}
+
+void fnGetDependentDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    answer(ctx, [&](FunctionData& d) { return dependentDdl(*d.c, textOf(argv[0]), textOf(argv[1]), argument(argc, argv, 2)); });
+}
+
+void fnGetGrantedDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    answer(ctx, [&](FunctionData& d) { return grantedDdl(*d.c, textOf(argv[0]), argument(argc, argv, 1)); });
+}
+
 }  // namespace
+
+QString dependentDdl(Connection& c, const QString& type, const QString& table, QString schema)
+{
+    static const QStringList types = {"INDEX", "TRIGGER", "CONSTRAINT", "REF_CONSTRAINT", "OBJECT_GRANT", "COMMENT"};
+    if (!types.contains(type))
+        throw DbError::ora(31600, QStringLiteral("invalid input value %1 for parameter OBJECT_TYPE in function GET_DEPENDENT_DDL").arg(type));
+    if (schema.isEmpty()) schema = c.user;
+    const bool catalogRights = readsDictionary(c);
+    QString out;
+    try {
+        if (catalogRights || schema == c.user) out = Builder(c, {}).dependent(type, schema, table);
+    } catch (const NotFound&) {
+    }
+    if (out.isEmpty()) throw notFoundOfType(type);
+    return out;
+}
+
+QString grantedDdl(Connection& c, const QString& type, QString grantee)
+{
+    static const QStringList types = {"SYSTEM_GRANT", "ROLE_GRANT", "OBJECT_GRANT"};
+    if (!types.contains(type))
+        throw DbError::ora(31600, QStringLiteral("invalid input value %1 for parameter OBJECT_TYPE in function GET_GRANTED_DDL").arg(type));
+    if (grantee.isEmpty()) grantee = c.user;
+    const bool catalogRights = readsDictionary(c);
+    const QString out = catalogRights || grantee == c.user ? Builder(c, {}).granted(type, grantee) : QString();
+    if (out.isEmpty()) throw notFoundOfType(type);
+    return out;
+}
 
 QString objectDdl(Connection& c, const std::vector<SeedUser>& users, const QString& type, const QString& name, QString schema)
 {
@@ -432,7 +545,7 @@ QString objectDdl(Connection& c, const std::vector<SeedUser>& users, const QStri
     const bool global = type == u"USER" || type == u"TABLESPACE" || type == u"ROLE" || type == u"PROFILE" || type == u"DIRECTORY";
     if (schema.isEmpty()) schema = c.user;
     // Other users' objects, and those of the instance as a whole, need the catalog rights of a DBA.
-    const bool catalogRights = c.dba || c.rights.has(QStringLiteral("SELECT ANY DICTIONARY"));
+    const bool catalogRights = readsDictionary(c);
     const DbError notFound = DbError::ora(31603, QStringLiteral("object \"%1\" of type %2 not found in schema \"%3\"")
                                                      .arg(name, type, global ? c.user : schema));
     if (!catalogRights && (global || (schema != c.user && !(type == u"SYNONYM" && schema == u"PUBLIC")))) throw notFound;
@@ -449,6 +562,12 @@ void registerMetadataFunctions(Connection& c, const std::vector<SeedUser>& users
     for (int n = 2; n <= 6; ++n)
         sqlite3_create_function_v2(c.db, "DBMS_METADATA$GET_DDL", n, SQLITE_UTF8, new FunctionData{&c, users}, fnGetDdl, nullptr, nullptr,
                                    [](void* p) { delete static_cast<FunctionData*>(p); });
+    for (int n = 2; n <= 5; ++n)
+        sqlite3_create_function_v2(c.db, "DBMS_METADATA$GET_DEPENDENT_DDL", n, SQLITE_UTF8, new FunctionData{&c, {}}, fnGetDependentDdl, nullptr,
+                                   nullptr, [](void* p) { delete static_cast<FunctionData*>(p); });
+    for (int n = 1; n <= 4; ++n)
+        sqlite3_create_function_v2(c.db, "DBMS_METADATA$GET_GRANTED_DDL", n, SQLITE_UTF8, new FunctionData{&c, {}}, fnGetGrantedDdl, nullptr,
+                                   nullptr, [](void* p) { delete static_cast<FunctionData*>(p); });
 }
 
 }  // namespace sirol::sim

@@ -103,6 +103,40 @@ TEST_F(SimMetadataDdl, ViewsSequencesSynonymsAndStoredCode)
     });
 }
 
+TEST_F(SimMetadataDdl, WhatDependsOnATableAndWhatAUserWasGranted)
+{
+    runSteps({
+        {false, "grant select on dept to hr with grant option", "no error"},
+        {false, "comment on table dept is 'Departments'", "no error"},
+        {false, "comment on column dept.loc is 'Where it is'", "no error"},
+        {false, "select dbms_metadata.get_dependent_ddl('OBJECT_GRANT', 'DEPT') from dual",
+         "\n  GRANT SELECT ON \"SCOTT\".\"DEPT\" TO \"HR\" WITH GRANT OPTION"},
+        {false, "select dbms_metadata.get_dependent_ddl('COMMENT', 'DEPT') from dual",
+         "\n   COMMENT ON TABLE \"SCOTT\".\"DEPT\"  IS 'Departments'\n   COMMENT ON COLUMN \"SCOTT\".\"DEPT\".\"LOC\" IS 'Where it is'"},
+        {false, "select dbms_metadata.get_dependent_ddl('REF_CONSTRAINT', 'EMP') from dual",
+         "\n  ALTER TABLE \"SCOTT\".\"EMP\" ADD CONSTRAINT \"FK_DEPTNO\" FOREIGN KEY (\"DEPTNO\")\n"
+         "\t  REFERENCES \"SCOTT\".\"DEPT\" (\"DEPTNO\") ENABLE"},
+        // every index of the table, its key's among them, one after the other
+        {false, "select (length(d) - length(replace(d, 'CREATE ', ''))) / 7, sign(instr(d, '\"PK_EMP\"')), sign(instr(d, '\"EMP_DEPTNO_IX\"')) "
+                "from (select dbms_metadata.get_dependent_ddl('INDEX', 'EMP') d from dual)",
+         "2|1|1"},
+        {false, "select substr(dbms_metadata.get_dependent_ddl('TRIGGER', 'EMP'), 1, 58) from dual",
+         "\n  CREATE OR REPLACE EDITIONABLE TRIGGER \"SCOTT\".\"EMP_BIU\""},
+        {false, "select dbms_metadata.get_dependent_ddl('TRIGGER', 'DEPT') from dual", "ORA-31608: specified object of type TRIGGER not found"},
+        {false, "select dbms_metadata.get_dependent_ddl('INDEX', 'EMPLOYEES', 'HR') from dual",
+         "ORA-31608: specified object of type INDEX not found"},
+        {false, "select dbms_metadata.get_dependent_ddl('INDEXES', 'EMP') from dual",
+         "ORA-31600: invalid input value INDEXES for parameter OBJECT_TYPE in function GET_DEPENDENT_DDL"},
+        {false, "select dbms_metadata.get_granted_ddl('ROLE_GRANT') from dual", "\n   GRANT \"CONNECT\" TO \"SCOTT\"\n   GRANT \"RESOURCE\" TO \"SCOTT\""},
+        {false, "select dbms_metadata.get_granted_ddl('SYSTEM_GRANT', 'SCOTT') from dual",
+         "\n  GRANT CREATE SYNONYM TO \"SCOTT\"\n  GRANT CREATE VIEW TO \"SCOTT\"\n  GRANT UNLIMITED TABLESPACE TO \"SCOTT\""},
+        {false, "select dbms_metadata.get_granted_ddl('OBJECT_GRANT', 'HR') from dual", "ORA-31608: specified object of type OBJECT_GRANT not found"},
+        {true, "select dbms_metadata.get_granted_ddl('OBJECT_GRANT', 'HR') from dual",
+         "\n  GRANT SELECT ON \"SCOTT\".\"DEPT\" TO \"HR\" WITH GRANT OPTION"},
+        {true, "select dbms_metadata.get_granted_ddl('ROLE_GRANT') from dual", "\n   GRANT \"DBA\" TO \"SYSTEM\" WITH ADMIN OPTION"},
+    });
+}
+
 TEST_F(SimMetadataDdl, MissingObjectsAndOtherUsersObjects)
 {
     runSteps({
