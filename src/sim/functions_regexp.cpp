@@ -36,6 +36,17 @@ const char* regexpError(int code)
 
 QString literal(QChar c) { return c.isLetterOrNumber() || c == u'_' ? QString(c) : QStringLiteral("\\x{%1}").arg(c.unicode(), 0, 16); }
 
+// The characters of an equivalence class [=c=]: those with c's base letter, accented or not.
+QString equivalents(QChar c)
+{
+    auto base = [](QChar x) { return x.decompositionTag() == QChar::Canonical ? x.decomposition().front() : x; };
+    const QChar letter = base(c);
+    QString out = literal(letter);
+    for (char16_t code = 0xC0; code <= 0x24F; ++code)
+        if (const QChar x(code); x != letter && base(x) == letter) out += literal(x);
+    return out;
+}
+
 // A bracket expression starting after its "[" at p[i]; i ends after its "]".
 std::variant<QString, int> bracket(const QString& p, qsizetype& i)
 {
@@ -63,9 +74,9 @@ std::variant<QString, int> bracket(const QString& p, qsizetype& i)
                 ranged = false;
             } else {
                 if (inner.size() != 1) return kind == u'=' ? 12730 : 12731;
-                out += literal(inner[0]);
+                out += kind == u'=' ? equivalents(inner[0]) : literal(inner[0]);
                 previous = inner[0];
-                ranged = true;
+                ranged = kind == u'.';
             }
             continue;
         }

@@ -39,6 +39,7 @@ TEST_F(SimFunctions, RegularExpressionsMatchAsOracle)
         {"select regexp_substr('\\test', '\\test') || '|' || regexp_substr('a\\b', '[\\]') || '|' || regexp_substr('x]y-', '[]x-]+') from dual",
          "test|\\|x]"},
         {"select regexp_substr('Ab1', '[[:upper:]][[:lower:]][[:digit:]]') || regexp_substr('a{b', 'a{b') from dual", "Ab1a{b"},
+        {"select regexp_count('resume résumé rèsume', 'r[[=e=]]sum[[=e=]]') || regexp_count('Ebe', '[[=e=]]') from dual", "31"},
         {"select regexp_substr(null, 'a') || regexp_substr('a', null) || regexp_substr('abc', 'b', 1, 1, null) from dual", "b"},
         {"select regexp_replace('500   Oracle     Parkway', '( ){2,}', ' ') || '|' || regexp_replace('John Smith', '(\\w+) (\\w+)', '\\2, \\1') "
          "from dual",
