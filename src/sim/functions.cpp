@@ -123,6 +123,7 @@ void fnConcat(sqlite3_context* ctx, int, sqlite3_value** argv)
 void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && timeDivision(ctx, argv)) return;
     const double den = sqlite3_value_double(argv[1]);
     if (den == 0) {
         sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);

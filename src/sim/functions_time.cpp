@@ -148,6 +148,20 @@ bool timeArithmetic(sqlite3_context* ctx, sqlite3_value** argv, int sign)
     return true;
 }
 
+bool timeDivision(sqlite3_context* ctx, sqlite3_value** argv)
+{
+    const Operand o = operandOf(argv[0]);
+    if (!o.interval()) return false;
+    bool ok = isNumeric(argv[1]);
+    const double by = ok ? sqlite3_value_double(argv[1]) : textOf(argv[1]).trimmed().toDouble(&ok);
+    if (!ok) return resultError(ctx, 30081, kBadArithmetic), true;
+    if (by == 0) return resultError(ctx, 1476, "divisor is equal to zero"), true;
+    if (o.kind == Operand::YearToMonth) return resultYearToMonth(ctx, static_cast<long long>(std::trunc(o.months / by))), true;
+    // kept to microseconds, as NUMTODSINTERVAL keeps them
+    resultDayToSecond(ctx, static_cast<Nanos>(std::roundl(static_cast<long double>(o.span) / by / 1000.0L)) * 1000);
+    return true;
+}
+
 bool timeExtract(sqlite3_context* ctx, const QString& field, sqlite3_value* v)
 {
     const Operand o = operandOf(v);
@@ -277,7 +291,7 @@ void fnNumToDsInterval(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (seconds == 0) return resultError(ctx, 1760, "illegal argument for function");
     const long double v = static_cast<long double>(*n) * seconds * kNanosPerSecond;
     if (std::fabs(v) >= static_cast<long double>(kMostDays + 1) * 86400.0L * kNanosPerSecond) return resultTimeError(ctx, 1873);
-    resultDayToSecond(ctx, static_cast<Nanos>(std::llroundl(v / 1000.0L)) * 1000);  // kept to microseconds, as a double holds them
+    resultDayToSecond(ctx, static_cast<Nanos>(std::roundl(v / 1000.0L)) * 1000);  // kept to microseconds, as a double holds them
 }
 
 void fnNumToYmInterval(sqlite3_context* ctx, int, sqlite3_value** argv)
