@@ -152,6 +152,7 @@ void SimSession::runCatalog(const CatalogStatement& st)
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
                          {owner, st.name, st.type, st.source, now, now});
                 if (st.type == u"FUNCTION" && owner == c.user) registerStoredFunction(c, owner, st.name);
+                if (st.type == u"PACKAGE BODY" && owner == c.user) registerPackageFunctions(c, owner, st.name);
                 if (st.type == u"PACKAGE") {
                     internal(QStringLiteral("DELETE FROM SYS.PROGRAM_UNITS WHERE OWNER = ? AND OBJECT_NAME = ?"), {owner, st.name});
                     const QStringList units = st.options.value(QStringLiteral("UNITS")).split(u',', Qt::SkipEmptyParts);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,8 @@ struct Context {
     // The names of the columns an SQLite query returns; throws Oracle's error
     // for one that does not prepare. Unset in translations without a session.
     std::function<QStringList(const QString& sqliteQuery)> queryColumns;
+    // The login's package functions as PACKAGE.FUNCTION, upper case.
+    QSet<QString> packageFunctions;
 };
 
 struct Translation {

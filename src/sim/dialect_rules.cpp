@@ -234,6 +234,20 @@ std::vector<Token> localRewrites(const std::vector<Token>& given, const Context&
         const bool afterDot = i > 0 && in[i - 1].kind == TokenKind::Dot;
         const bool beforeDot = next && next->kind == TokenKind::Dot;
         const bool beforeParen = next && next->kind == TokenKind::LParen;
+        if ((t.kind == TokenKind::Word || t.kind == TokenKind::Quoted) && !afterDot && beforeDot && i + 2 < in.size()
+            && (in[i + 2].kind == TokenKind::Word || in[i + 2].kind == TokenKind::Quoted)
+            && !(i + 3 < in.size() && in[i + 3].kind == TokenKind::Dot)
+            && ctx.packageFunctions.contains(unquoted(t).toUpper() + u'.' + unquoted(in[i + 2]).toUpper())) {
+            // package.function: the function registered under that name
+            const bool called = i + 3 < in.size() && in[i + 3].kind == TokenKind::LParen;
+            const QString name = (unquoted(t) + u'.' + unquoted(in[i + 2])).toUpper().replace(u'"', QStringLiteral("\"\""));
+            Token call = synthetic(TokenKind::Word, u'"' + name + u'"' + (called ? QString() : QStringLiteral("()")), t);
+            call.rewritten = true;
+            call.original = t.original + in[i + 1].original + in[i + 2].original;
+            out.push_back(call);
+            i += 2;
+            continue;
+        }
         if ((t.kind == TokenKind::Word || t.kind == TokenKind::Quoted) && !afterDot && beforeDot) {
             // [owner.]sequence.NEXTVAL / CURRVAL: the instance's sequence functions
             const bool owned = i + 4 < in.size() && in[i + 2].kind != TokenKind::Dot && in[i + 3].kind == TokenKind::Dot

@@ -35,6 +35,67 @@ std::shared_ptr<const ProgramUnit> unitOf(const QString& source)
 }
 
 // The source of OWNER.NAME of the type, or nothing.
+struct Subprogram {
+    QString name;  // upper case
+    bool function = false;
+    QString text;  // as a unit: CREATE PROCEDURE | FUNCTION ...
+};
+
+// The procedures and functions a package body defines, in order; forward
+// declarations and the package's own variables are passed over.
+std::vector<Subprogram> subprogramsOf(const QString& body)
+{
+    std::vector<Subprogram> out;
+    const std::vector<Token> t = tokenize(body);
+    auto isWord = [&](size_t k, const char* w) { return k < t.size() && t[k].kind == TokenKind::Word && t[k].text == QLatin1String(w); };
+    size_t i = 0;
+    while (i < t.size() && !isWord(i, "IS") && !isWord(i, "AS")) ++i;
+    for (++i; i < t.size(); ++i) {
+        if (!isWord(i, "PROCEDURE") && !isWord(i, "FUNCTION")) continue;
+        const size_t start = i;
+        Subprogram sub;
+        sub.function = isWord(i, "FUNCTION");
+        if (i + 1 >= t.size()) break;
+        sub.name = (t[i + 1].kind == TokenKind::Quoted ? t[i + 1].text.mid(1, t[i + 1].text.size() - 2) : t[i + 1].text).toUpper();
+        // the header ends at IS or AS, or at ";" for a forward declaration
+        size_t k = i + 2;
+        int parens = 0;
+        for (; k < t.size(); ++k) {
+            if (t[k].kind == TokenKind::LParen) ++parens;
+            if (t[k].kind == TokenKind::RParen) --parens;
+            if (parens == 0 && (t[k].kind == TokenKind::Semicolon || isWord(k, "IS") || isWord(k, "AS"))) break;
+        }
+        if (k >= t.size()) break;
+        if (t[k].kind == TokenKind::Semicolon) {
+            i = k;
+            continue;
+        }
+        // the body: BEGIN, IF, LOOP and CASE open; END closes (END IF, END LOOP, END CASE theirs)
+        int depth = 0;
+        size_t end = k + 1;
+        for (; end < t.size(); ++end) {
+            if (t[end].kind != TokenKind::Word) continue;
+            const QString& w = t[end].text;
+            if (w == u"END") {
+                if (isWord(end + 1, "IF") || isWord(end + 1, "LOOP") || isWord(end + 1, "CASE")) {
+                    --depth;
+                    ++end;
+                    continue;
+                }
+                if (--depth <= 0) break;
+            } else if (w == u"BEGIN" || w == u"CASE" || w == u"IF" || w == u"LOOP") {
+                ++depth;
+            }
+        }
+        while (end < t.size() && t[end].kind != TokenKind::Semicolon) ++end;
+        if (end >= t.size()) break;
+        sub.text = QStringLiteral("CREATE ") + body.mid(t[start].offset, t[end].offset + 1 - t[start].offset);
+        out.push_back(std::move(sub));
+        i = end;
+    }
+    return out;
+}
+
 std::optional<QString> sourceOf(Connection& c, const QString& owner, const QString& name, const char* type)
 {
     if (!c.catalog) return std::nullopt;
@@ -42,6 +103,16 @@ std::optional<QString> sourceOf(Connection& c, const QString& owner, const QStri
                                        {owner, name, QLatin1String(type)});
     if (rows.empty()) return std::nullopt;
     return rows.front().value(0);
+}
+
+// The unit text of a package's subprogram; nothing when the package body or the subprogram is not there.
+std::optional<QString> packageMember(Connection& c, const QString& owner, const QString& package, const QString& member, bool function)
+{
+    const std::optional<QString> body = sourceOf(c, owner, package, "PACKAGE BODY");
+    if (!body) return std::nullopt;
+    for (const Subprogram& sub : subprogramsOf(*body))
+        if (sub.name == member && sub.function == function) return sub.text;
+    return std::nullopt;
 }
 
 std::vector<std::vector<Value>> rowsOf(db::DriverCursor& cursor)
@@ -136,6 +207,7 @@ private:
 struct FunctionRef {
     Connection* connection;
     QString owner, name;
+    QString package;  // a package's function: its package
 };
 
 void fnStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -143,7 +215,8 @@ void fnStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const auto* ref = static_cast<const FunctionRef*>(sqlite3_user_data(ctx));
     Connection& c = *ref->connection;
     try {
-        const std::optional<QString> source = sourceOf(c, ref->owner, ref->name, "FUNCTION");
+        const std::optional<QString> source = ref->package.isEmpty() ? sourceOf(c, ref->owner, ref->name, "FUNCTION")
+                                                                     : packageMember(c, ref->owner, ref->package, ref->name, true);
         if (!source) throw DbError::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(ref->name));
         const auto unit = unitOf(*source);
         const std::vector<db::ParamType> types = parameterTypes(*unit);
@@ -182,6 +255,22 @@ void fnStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 ProcedureHandler storedProcedure(Connection& c, const QString& name)
 {
     QStringList parts = name.toUpper().split(u'.');
+    if (parts.size() == 2 || parts.size() == 3) {
+        // [OWNER.]PACKAGE.PROCEDURE
+        const QString owner = parts.size() == 3 ? parts.front() : c.user;
+        const QString package = parts[parts.size() - 2], member = parts.back();
+        if (packageMember(c, owner, package, member, false)
+            && (owner == c.user || c.rights.may(owner, package, QStringLiteral("EXECUTE")))) {
+            Connection* conn = &c;
+            return [conn, owner, package, member](ProcedureContext& session, std::vector<BoundParam>& args) {
+                const std::optional<QString> text = packageMember(*conn, owner, package, member, false);
+                if (!text)
+                    throw DbError::ora(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(member));
+                SessionRunner runner(*conn, session);
+                runUnit(*unitOf(*text), owner, args, runner);
+            };
+        }
+    }
     const QString owner = parts.size() > 1 ? parts.front() : c.user;
     const QString unit = parts.back();
     if (parts.size() > 2 || !sourceOf(c, owner, unit, "PROCEDURE")) return {};
@@ -259,8 +348,22 @@ void runAnonymousBlock(Connection& c, ProcedureContext& session, const Anonymous
 void registerStoredFunction(Connection& c, const QString& owner, const QString& name)
 {
     const QByteArray n = name.toUtf8();
-    sqlite3_create_function_v2(c.db, n.constData(), -1, SQLITE_UTF8, new FunctionRef{&c, owner, name}, fnStored, nullptr, nullptr,
+    sqlite3_create_function_v2(c.db, n.constData(), -1, SQLITE_UTF8, new FunctionRef{&c, owner, name, {}}, fnStored, nullptr, nullptr,
                                [](void* p) { delete static_cast<FunctionRef*>(p); });
+}
+
+void registerPackageFunctions(Connection& c, const QString& owner, const QString& package)
+{
+    const std::optional<QString> body = sourceOf(c, owner, package, "PACKAGE BODY");
+    if (!body) return;
+    for (const Subprogram& sub : subprogramsOf(*body)) {
+        if (!sub.function) continue;
+        const QString qualified = package + u'.' + sub.name;
+        const QByteArray n = qualified.toUtf8();
+        sqlite3_create_function_v2(c.db, n.constData(), -1, SQLITE_UTF8, new FunctionRef{&c, owner, sub.name, package}, fnStored, nullptr,
+                                   nullptr, [](void* p) { delete static_cast<FunctionRef*>(p); });
+        c.packageFunctions.insert(qualified);
+    }
 }
 
 void registerStoredFunctions(Connection& c)
@@ -275,6 +378,9 @@ void registerStoredFunctions(Connection& c)
     for (const QStringList& row : c.catalog->query(QStringLiteral("SELECT OBJECT_NAME FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_TYPE = 'FUNCTION'"),
                                                    {c.user}))
         registerStoredFunction(c, c.user, row.value(0));
+    for (const QStringList& row : c.catalog->query(
+             QStringLiteral("SELECT OBJECT_NAME FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_TYPE = 'PACKAGE BODY'"), {c.user}))
+        registerPackageFunctions(c, c.user, row.value(0));
 }
 
 DbError compilationFailed(const DbError&)

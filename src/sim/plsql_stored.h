@@ -20,6 +20,8 @@ ProcedureHandler storedProcedure(Connection& c, const QString& name);
 // DBMS_OUTPUT's procedures are taken with them.
 void registerStoredFunctions(Connection& c);
 void registerStoredFunction(Connection& c, const QString& owner, const QString& name);
+// A package body's functions, callable from SQL as PACKAGE.NAME.
+void registerPackageFunctions(Connection& c, const QString& owner, const QString& package);
 
 // Throws Oracle's compilation error (ORA-24344) for a PROCEDURE or FUNCTION the instance could not run, so that
 // it is never stored.

@@ -13,6 +13,7 @@ Context Connection::context()
 {
     Context ctx(user);
     ctx.dateFormat = dateFormat;
+    ctx.packageFunctions = packageFunctions;
     ctx.columns = [this](const QString& owner, const QString& table) {
         std::vector<ColumnType> out;
         if (!catalog) return out;
