@@ -17,7 +17,7 @@ const QString kTests = QStringLiteral("SIROL$WHEN");
 struct Into {
     QString target;   // [owner.]name as written
     QString columns;  // "(a, b)" or empty
-    QString values;   // the expressions, or empty for the subquery's columns
+    size_t valuesFrom = 0, valuesTo = 0;  // the expressions; none: the subquery's columns
     int when = -1;    // the WHEN it belongs to; -1: none; -2: ELSE
 };
 
@@ -54,8 +54,9 @@ Into readInto(const std::vector<Token>& t, size_t& i)
         ++i;
         if (i >= t.size() || t[i].kind != TokenKind::LParen) throw DbError::ora(906, QStringLiteral("missing left parenthesis"));
         const size_t close = closing(t, i);
-        into.values = tokensText(t, i + 1, close);
-        if (into.values.isEmpty()) throw DbError::ora(936, QStringLiteral("missing expression"));
+        into.valuesFrom = i + 1;
+        into.valuesTo = close;
+        if (close == i + 1) throw DbError::ora(936, QStringLiteral("missing expression"));
         i = close + 1;
     }
     return into;
@@ -63,10 +64,30 @@ Into readInto(const std::vector<Token>& t, size_t& i)
 
 QString testColumn(int k) { return QStringLiteral("\"SIROL$W%1\"").arg(k + 1); }
 
+// [owner.]sequence.NEXTVAL | CURRVAL at t[k]: its length, and the sequence as key.
+size_t sequenceAt(const std::vector<Token>& t, size_t k, size_t end, const QString& user, QString& key, bool& next)
+{
+    if (!isName(t, k) || (k > 0 && t[k - 1].kind == TokenKind::Dot)) return 0;
+    for (const size_t length : {size_t(3), size_t(5)}) {
+        if (k + length > end) return 0;
+        const Token& last = t[k + length - 1];
+        bool dotted = true;
+        for (size_t d = k + 1; d < k + length; d += 2) dotted = dotted && t[d].kind == TokenKind::Dot && isName(t, d + 1);
+        if (!dotted) return 0;
+        if (isWordToken(last, "NEXTVAL") || isWordToken(last, "CURRVAL")) {
+            next = isWordToken(last, "NEXTVAL");
+            key = length == 5 ? unquoted(t[k]).toUpper() + u'.' + unquoted(t[k + 2]).toUpper() : user + u'.' + unquoted(t[k]).toUpper();
+            return length;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
-std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t)
+std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t, const Context& context)
 {
+    const QString user = context.user.toUpper();
     const bool first = isWordToken(t[1], "FIRST");
     const size_t n = t.size();
     std::vector<Into> intos;
@@ -103,18 +124,52 @@ std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t)
     if (first && !conditional) throw DbError::ora(905, QStringLiteral("missing keyword"));
     if (!startsQuery(t, i)) throw DbError::ora(928, QStringLiteral("missing SELECT keyword"));
 
+    // A sequence's NEXTVAL is drawn once per row of the subquery: every INTO,
+    // and CURRVAL, get that row's number.
+    QStringList drawn, draws;
+    for (const Into& into : intos)
+        for (size_t k = into.valuesFrom; k < into.valuesTo; ++k) {
+            QString key;
+            bool next = false;
+            if (const size_t length = sequenceAt(t, k, into.valuesTo, user, key, next); length > 0 && next && !drawn.contains(key)) {
+                drawn << key;
+                draws << tokensText(t, k, k + length);
+            }
+        }
+    auto valuesOf = [&](const Into& into) {
+        std::vector<Token> out;
+        for (size_t k = into.valuesFrom; k < into.valuesTo; ++k) {
+            QString key;
+            bool next = false;
+            const size_t length = sequenceAt(t, k, into.valuesTo, user, key, next);
+            if (length == 0 || !drawn.contains(key)) {
+                out.push_back(t[k]);
+                continue;
+            }
+            Token column = t[k];
+            column.kind = TokenKind::Quoted;
+            column.original = QStringLiteral("\"SIROL$S%1\"").arg(drawn.indexOf(key) + 1);
+            out.push_back(column);
+            k += length - 1;
+        }
+        return tokensText(out, 0, out.size());
+    };
+
     std::vector<FormStep> steps;
     steps.push_back({FormStep::Kind::Fill, tokensText(t, i, n), true, kRows, 0, {}});
     const QString rows = quotedName(kRows), tested = quotedName(kTests);
-    if (conditional) {
-        QStringList flags;
+    const bool beside = conditional || !drawn.isEmpty();  // a table of tests and numbers beside the rows
+    if (beside) {
+        QStringList cells{QStringLiteral("ROWID AS \"SIROL$R\"")};
         for (int k = 0; k < tests.size(); ++k)
-            flags << QStringLiteral("CASE WHEN (%1) THEN 1 ELSE 0 END AS %2").arg(tests[k], testColumn(k));
-        steps.push_back({FormStep::Kind::Fill, QStringLiteral("SELECT ROWID AS \"SIROL$R\", %1 FROM %2").arg(flags.join(QStringLiteral(", ")), rows),
-                         true, kTests, 0, {}});
+            cells << QStringLiteral("CASE WHEN (%1) THEN 1 ELSE 0 END AS %2").arg(tests[k], testColumn(k));
+        for (int k = 0; k < draws.size(); ++k) cells << QStringLiteral("%1 AS \"SIROL$S%2\"").arg(draws[k]).arg(k + 1);
+        steps.push_back({FormStep::Kind::Fill,
+                         QStringLiteral("SELECT %1 FROM %2 ORDER BY ROWID").arg(cells.join(QStringLiteral(", ")), rows), true, kTests, 0, {}});
     }
     for (const Into& into : intos) {
         QString from = rows;
+        if (beside) from += QStringLiteral(" JOIN %1 ON %1.\"SIROL$R\" = %2.ROWID").arg(tested, rows);
         if (conditional) {
             // ALL: each WHEN that holds; FIRST: the first that holds; ELSE: none holds.
             QStringList filter;
@@ -122,9 +177,9 @@ std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t)
             for (int k = 0; k < last; ++k)
                 if (first || into.when == -2) filter << testColumn(k) + QStringLiteral(" = 0");
             if (into.when >= 0) filter << testColumn(into.when) + QStringLiteral(" = 1");
-            from += QStringLiteral(" JOIN %1 ON %1.\"SIROL$R\" = %2.ROWID WHERE %3").arg(tested, rows, filter.join(QStringLiteral(" AND ")));
+            from += QStringLiteral(" WHERE ") + filter.join(QStringLiteral(" AND "));
         }
-        const QString values = into.values.isEmpty() ? rows + QStringLiteral(".*") : into.values;
+        const QString values = into.valuesTo == 0 ? rows + QStringLiteral(".*") : valuesOf(into);
         steps.push_back({FormStep::Kind::Change,
                          QStringLiteral("INSERT INTO %1%2 SELECT %3 FROM %4 ORDER BY %5.ROWID")
                              .arg(into.target, into.columns.isEmpty() ? QString() : u' ' + into.columns, values, from, rows),

@@ -117,7 +117,7 @@ std::vector<FormStep> formSteps(const QString& sql, const Context& context)
     for (const Token& k : t)
         if (k.kind == TokenKind::Semicolon) throw DbError::ora(911, QStringLiteral("invalid character"));
     renameMarkers(t);
-    return isWordToken(t[0], "MERGE") ? mergeSteps(t, context) : multiInsertSteps(t);
+    return isWordToken(t[0], "MERGE") ? mergeSteps(t, context) : multiInsertSteps(t, context);
 }
 
 std::vector<BoundParam> partParams(const QString& sqliteText, const std::vector<BoundParam>& params)

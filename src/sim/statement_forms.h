@@ -48,7 +48,7 @@ long long runStatementForm(SimSession& session, const QString& sql, std::vector<
 
 // Readers of the two forms, on tokens whose markers are renamed.
 std::vector<FormStep> mergeSteps(const std::vector<Token>& t, const Context& context);
-std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t);
+std::vector<FormStep> multiInsertSteps(const std::vector<Token>& t, const Context& context);
 
 // The source text of tokens [a, b).
 QString tokensText(const std::vector<Token>& t, size_t a, size_t b);

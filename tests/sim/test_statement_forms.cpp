@@ -194,6 +194,13 @@ TEST_F(SimStatementForms, MultitableInsertRoutesEachRow)
         // a query that reads a table it inserts into sees it as it was
         {"insert all into small values (n, d) into small values (n, d) select n, d from small where n = 7369", "2 row(s)"},
         {"select count(*) from small where n = 7369", "3"},
+        // one number a row: NEXTVAL and CURRVAL alike in every INTO
+        {"create sequence order_seq", "-1 row(s)"},
+        {"insert all into large values (order_seq.nextval, ename) into small values (order_seq.currval, ename) "
+         "into small values (scott.order_seq.nextval, 'x') select ename from emp where deptno = 10",
+         "9 row(s)"},
+        {"select l.n || l.d || s.d from large l join small s on s.n = l.n where l.n < 100 order by l.n, s.d",
+         "1CLARKCLARK; 1CLARKx; 2KINGKING; 2KINGx; 3MILLERMILLER; 3MILLERx"},
     });
 }
 
