@@ -133,6 +133,7 @@ public:
     std::vector<std::vector<Value>> run(const QString& sql, std::vector<BoundParam>& binds) override
     {
         db::ExecResult r = session_.run(sql, binds);
+        rowsAffected = r.rowsAffected;
         columns.clear();
         if (!r.cursor) return {};
         for (int i = 0; i < r.cursor->columnCount(); ++i) columns << r.cursor->columnName(i).toUpper();

@@ -32,7 +32,8 @@ struct Handler {
 };
 
 struct Statement {
-    enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block };
+    enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block,
+                      Open, Fetch, Close };
     Kind kind = Kind::Null;
     int line = 1;
     QString target;                 // Assign: variable or record.field; For, CursorFor: loop variable or record; Raise: exception name
@@ -47,6 +48,7 @@ struct Statement {
 };
 
 struct ProgramUnit {
+    QStringList cursors;  // the names of the cursors it declares
     QString name;
     bool function = false;
     ParamType returnType = ParamType::String;
@@ -113,6 +115,7 @@ public:
         if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) ++i_;  // END name
         expect(TokenKind::Semicolon, QStringLiteral(";"));
         if (at()) unexpected(QStringLiteral("end-of-file"));
+        unit->cursors = cursors_.keys();
         return unit;
     }
 
@@ -470,12 +473,35 @@ private:
                     s.args << textUntil({}, true);
                 } while (is(TokenKind::Comma));
             }
+        } else if (word("OPEN") || word("FETCH") || word("CLOSE")) {
+            // OPEN cursor; FETCH cursor INTO targets; CLOSE cursor
+            const QString verb = at()->text;
+            ++i_;
+            const int nameAt = offsetHere();
+            s.target = identifier().toUpper();
+            if (!cursors_.contains(s.target))
+                throw errorAt(nameAt, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(s.target));
+            if (verb == u"OPEN") {
+                if (is(TokenKind::LParen)) restriction(QStringLiteral("cursor parameters"));
+                s.kind = K::Open;
+                s.text = cursors_.value(s.target);
+            } else if (verb == u"CLOSE") {
+                s.kind = K::Close;
+            } else {
+                s.kind = K::Fetch;
+                if (word("BULK")) restriction(QStringLiteral("BULK COLLECT"));
+                expectWord("INTO");
+                do {
+                    if (is(TokenKind::Comma)) ++i_;
+                    s.into << identifier().toUpper();
+                } while (is(TokenKind::Comma));
+            }
         } else if (word("RAISE")) {
             s.kind = K::Raise;
             ++i_;
             if (!is(TokenKind::Semicolon)) s.target = identifier().toUpper();
         } else if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) {
-            static const QSet<QString> reserved = {"GOTO", "CONTINUE", "OPEN", "FETCH", "CLOSE", "FORALL", "LOCK", "SAVEPOINT",
+            static const QSet<QString> reserved = {"GOTO", "CONTINUE", "FORALL", "LOCK", "SAVEPOINT",
                                                    "PIPE", "CREATE", "DROP", "ALTER", "TRUNCATE", "GRANT", "REVOKE", "SET"};
             if (at()->kind == TokenKind::Word && reserved.contains(at()->text)) restriction(at()->text);
             QStringList parts{identifier().toUpper()};
@@ -535,7 +561,10 @@ QString exceptionName(int code)
 
 class Run {
 public:
-    Run(const ProgramUnit& unit, const QString& owner, UnitRunner& runner) : unit_(unit), owner_(owner), runner_(runner) {}
+    Run(const ProgramUnit& unit, const QString& owner, UnitRunner& runner) : unit_(unit), owner_(owner), runner_(runner)
+    {
+        for (const QString& c : unit.cursors) declaredCursors_.insert(c);
+    }
 
     Value call(std::vector<BoundParam>& args)
     {
@@ -588,6 +617,16 @@ private:
         qsizetype copied = 0;
         for (size_t k = 0; k < tokens.size(); ++k) {
             const Token& t = tokens[k];
+            // SQL%ROWCOUNT, cursor%FOUND and the other attributes, as literals
+            if (t.kind == TokenKind::Word && k + 2 < tokens.size() && tokens[k + 1].kind == TokenKind::Op && tokens[k + 1].text == u"%"
+                && tokens[k + 2].kind == TokenKind::Word && !(k > 0 && tokens[k - 1].kind == TokenKind::Dot)) {
+                if (const std::optional<QString> value = attribute(t.text, tokens[k + 2].text)) {
+                    out += text.mid(copied, t.offset - copied) + *value;
+                    copied = tokens[k + 2].offset + tokens[k + 2].original.size();
+                    k += 2;
+                    continue;
+                }
+            }
             // record.field
             if (t.kind == TokenKind::Word && k + 2 < tokens.size() && tokens[k + 1].kind == TokenKind::Dot
                 && tokens[k + 2].kind == TokenKind::Word && !(k > 0 && tokens[k - 1].kind == TokenKind::Dot)
@@ -608,6 +647,36 @@ private:
             binds.push_back(input(t.text));
         }
         return out + text.mid(copied);
+    }
+
+    struct OpenCursor {
+        std::vector<std::vector<Value>> rows;
+        size_t next = 0;
+        std::optional<bool> found;  // none before the first fetch
+    };
+
+    // The SQL text of NAME%ATTRIBUTE for SQL and the block's cursors; nothing
+    // when NAME is neither.
+    std::optional<QString> attribute(const QString& name, const QString& what) const
+    {
+        static const QString yes = QStringLiteral("(1 = 1)"), no = QStringLiteral("(1 = 0)"), unknown = QStringLiteral("(NULL = 1)");
+        auto truth = [&](std::optional<bool> v) { return !v ? unknown : *v ? yes : no; };
+        if (name == u"SQL") {
+            const std::optional<bool> found = sqlRows_ < 0 ? std::nullopt : std::optional<bool>(sqlRows_ > 0);
+            if (what == u"ROWCOUNT") return sqlRows_ < 0 ? QStringLiteral("NULL") : QString::number(sqlRows_);
+            if (what == u"FOUND") return truth(found);
+            if (what == u"NOTFOUND") return truth(found ? std::optional<bool>(!*found) : std::nullopt);
+            if (what == u"ISOPEN") return no;
+            return std::nullopt;
+        }
+        if (!declaredCursors_.contains(name)) return std::nullopt;
+        const auto it = open_.constFind(name);
+        if (what == u"ISOPEN") return it != open_.constEnd() ? yes : no;
+        if (it == open_.constEnd()) throw DbError::ora(1001, QStringLiteral("invalid cursor"));
+        if (what == u"ROWCOUNT") return QString::number(static_cast<long long>(it->next));
+        if (what == u"FOUND") return truth(it->found);
+        if (what == u"NOTFOUND") return truth(it->found ? std::optional<bool>(!*it->found) : std::nullopt);
+        return std::nullopt;
     }
 
     // A variable's value as an input bind.
@@ -761,8 +830,26 @@ private:
         case K::Return:
             if (!s.text.isEmpty()) returned_ = eval(s.text, s.line);
             return Flow::Return;
+        case K::Open: {
+            if (open_.contains(s.target)) throw DbError::ora(6511, QStringLiteral("PL/SQL: cursor already open"));
+            OpenCursor opened;
+            opened.rows = sql(s.text, s.line);
+            open_.insert(s.target, std::move(opened));
+            return Flow::Next;
+        }
+        case K::Fetch: {
+            const auto it = open_.find(s.target);
+            if (it == open_.end()) throw DbError::ora(1001, QStringLiteral("invalid cursor"));
+            it->found = it->next < it->rows.size();
+            if (*it->found) assignRow(s.into, it->rows[it->next++], s.line);
+            return Flow::Next;
+        }
+        case K::Close:
+            if (!open_.remove(s.target)) throw DbError::ora(1001, QStringLiteral("invalid cursor"));
+            return Flow::Next;
         case K::Sql: {
             const auto rows = sql(s.text, s.line);
+            sqlRows_ = runner_.rowsAffected >= 0 ? runner_.rowsAffected : static_cast<long long>(rows.size());
             if (s.into.isEmpty()) return Flow::Next;
             if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
             if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
@@ -853,6 +940,9 @@ private:
     std::vector<DbError> errors_;
     QString raised_;  // the user-defined exception last raised
     QHash<QString, QStringList> records_;  // record variables: their fields
+    QHash<QString, OpenCursor> open_;      // the block's open cursors
+    QSet<QString> declaredCursors_;
+    long long sqlRows_ = -1;               // SQL%ROWCOUNT; -1 before any statement
     int line_ = 1;
 };
 

@@ -26,6 +26,8 @@ public:
     virtual std::vector<std::vector<db::Value>> run(const QString& sql, std::vector<db::BoundParam>& binds) = 0;
     // The column names of the last query run, when the runner knows them.
     QStringList columns;
+    // The rows the last statement changed, -1 when it was no DML.
+    long long rowsAffected = -1;
     // Calls another stored procedure; it writes OUT arguments back.
     virtual void call(const QString& name, std::vector<db::BoundParam>& args) = 0;
     virtual void commit() = 0;

@@ -329,5 +329,28 @@ TEST_F(SimBlock, CursorLoopsRecordsCaseAndNamedExceptions)
     EXPECT_EQ(outcomeOf(*b, QStringLiteral("select sum(comm) from emp where deptno = 10")), QStringLiteral("875"));
 }
 
+TEST_F(SimBlock, ExplicitCursorsAndStatementAttributes)
+{
+    struct Step {
+        const char* sql;
+        const char* outcome;
+    };
+    const Step steps[] = {
+        {"declare\n  cursor c is select ename from emp where deptno = 10 order by ename;\n  v emp.ename%type;\n  n number := 0;\nbegin\n"
+         "  open c;\n  loop\n    fetch c into v;\n    exit when c%notfound;\n    n := n + 1;\n  end loop;\n"
+         "  insert into dept values (80, v || c%rowcount, case when c%isopen then 'OPEN' end);\n  close c;\n"
+         "  if c%isopen then raise_application_error(-20001, 'still open'); end if;\nend;",
+         "no error"},
+        {"begin\n  update emp set comm = 0 where deptno = 30;\n  insert into dept values (81, 'ROWS' || sql%rowcount, case when sql%found then 'FOUND' end);\n"
+         "  delete from emp where empno = -1;\n  if sql%notfound then insert into dept values (82, 'NONE', 'NOTFOUND'); end if;\nend;",
+         "no error"},
+        {"declare\n  cursor c is select 1 from dual;\nbegin\n  open c;\n  open c;\nend;", "ORA-06511: PL/SQL: cursor already open\nORA-06512: at line 5"},
+        {"declare\n  cursor c is select 1 from dual;\n  n number;\nbegin\n  fetch c into n;\nend;", "ORA-01001: invalid cursor\nORA-06512: at line 5"},
+    };
+    for (const Step& st : steps) EXPECT_EQ(errorOf(*a, QString::fromLatin1(st.sql)), QString::fromLatin1(st.outcome)) << st.sql;
+    EXPECT_EQ(outcomeOf(*b, QStringLiteral("select deptno || ' ' || dname || ' ' || loc from dept where deptno >= 80 order by deptno")),
+              QStringLiteral("80 MILLER3 OPEN; 81 ROWS6 FOUND; 82 NONE NOTFOUND"));
+}
+
 }  // namespace
 }  // namespace sirol::test
