@@ -2,7 +2,9 @@
 // procedure through a session's calls, a function also from SQL.
 #include "sim/plsql_stored.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -374,6 +376,14 @@ void registerStoredFunctions(Connection& c)
     std::call_once(output, [] {
         for (const char* name : {"DBMS_OUTPUT.PUT_LINE", "DBMS_OUTPUT.PUT", "DBMS_OUTPUT.NEW_LINE", "DBMS_OUTPUT.ENABLE", "DBMS_OUTPUT.DISABLE"})
             registerProcedure(QLatin1String(name), [](ProcedureContext&, std::vector<BoundParam>&) {});
+        // SLEEP(seconds): waits, as a session does on the server
+        for (const char* name : {"DBMS_LOCK.SLEEP", "DBMS_SESSION.SLEEP"})
+            registerProcedure(QLatin1String(name), [](ProcedureContext&, std::vector<BoundParam>& args) {
+                const double seconds = args.empty() ? 0 : args.front().value.toDouble();
+                if (args.empty() || args.front().value.isNull() || seconds < 0 || seconds > 3600)
+                    throw DbError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+            });
     });
     if (!c.catalog) return;
     for (const QStringList& row : c.catalog->query(QStringLiteral("SELECT OBJECT_NAME FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_TYPE = 'FUNCTION'"),

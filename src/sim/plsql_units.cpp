@@ -32,7 +32,7 @@ struct Handler {
 };
 
 struct Statement {
-    enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block,
+    enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Continue, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block,
                       Open, Fetch, Close };
     Kind kind = Kind::Null;
     int line = 1;
@@ -306,9 +306,30 @@ private:
         return out;
     }
 
+    // END LOOP [label]
+    void endLoop()
+    {
+        expectWord("END");
+        expectWord("LOOP");
+        if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) ++i_;
+    }
+
+    // <<label>> before a statement: loops and blocks may carry one
+    void skipLabels()
+    {
+        auto op = [&](size_t k, char16_t c) { return k < t_.size() && t_[k].kind == TokenKind::Op && t_[k].text == QString(QChar(c)); };
+        while (op(i_, u'<') && op(i_ + 1, u'<')) {
+            i_ += 2;
+            identifier();
+            if (!op(i_, u'>') || !op(i_ + 1, u'>')) unexpected(QStringLiteral(">>"));
+            i_ += 2;
+        }
+    }
+
     Statement statement()
     {
         static const QSet<QString> thenWord = {"THEN"}, loopWord = {"LOOP"};
+        skipLabels();
         Statement s;
         const int start = offsetHere();
         s.line = lineAt(start);
@@ -386,8 +407,7 @@ private:
                     s.text = sql_.mid(from, t_[i_ - 1].offset - from).trimmed();
                     expectWord("LOOP");
                     s.body = statements();
-                    expectWord("END");
-                    expectWord("LOOP");
+                    endLoop();
                     semicolon();
                     return s;
                 }
@@ -398,8 +418,7 @@ private:
                     ++i_;
                     expectWord("LOOP");
                     s.body = statements();
-                    expectWord("END");
-                    expectWord("LOOP");
+                    endLoop();
                     semicolon();
                     return s;
                 }
@@ -413,11 +432,11 @@ private:
             }
             expectWord("LOOP");
             s.body = statements();
-            expectWord("END");
-            expectWord("LOOP");
-        } else if (word("EXIT")) {
-            s.kind = K::Exit;
+            endLoop();
+        } else if (word("EXIT") || word("CONTINUE")) {
+            s.kind = word("EXIT") ? K::Exit : K::Continue;
             ++i_;
+            if (at() && at()->kind == TokenKind::Word && !word("WHEN")) ++i_;  // the loop's label
             if (word("WHEN")) {
                 ++i_;
                 s.text = textUntil({});
@@ -501,7 +520,7 @@ private:
             ++i_;
             if (!is(TokenKind::Semicolon)) s.target = identifier().toUpper();
         } else if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) {
-            static const QSet<QString> reserved = {"GOTO", "CONTINUE", "FORALL", "LOCK", "SAVEPOINT",
+            static const QSet<QString> reserved = {"GOTO", "FORALL", "LOCK", "SAVEPOINT",
                                                    "PIPE", "CREATE", "DROP", "ALTER", "TRUNCATE", "GRANT", "REVOKE", "SET"};
             if (at()->kind == TokenKind::Word && reserved.contains(at()->text)) restriction(at()->text);
             QStringList parts{identifier().toUpper()};
@@ -542,7 +561,7 @@ private:
 
 };
 
-enum class Flow { Next, Exit, Return };
+enum class Flow { Next, Exit, Continue, Return };
 
 // The predefined exceptions by their Oracle error.
 QString exceptionName(int code)
@@ -578,6 +597,9 @@ public:
         }
         if (args.size() > unit_.parameters.size())
             throw DbError(QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00306: wrong number or types of arguments in call to '%1'").arg(unit_.name), 6550);
+        // outside a handler: normal, successful completion
+        declare(QStringLiteral("SQLCODE"), ParamType::Number, Value::number(0LL));
+        declare(QStringLiteral("SQLERRM"), ParamType::String, Value::text(QStringLiteral("ORA-0000: normal, successful completion")));
         const Flow flow = block(unit_.block);
         for (size_t k = 0; k < unit_.parameters.size() && k < args.size(); ++k)
             if (unit_.parameters[k].out) args[k].value = values_[static_cast<size_t>(index_.value(unit_.parameters[k].name))];
@@ -794,7 +816,7 @@ private:
     {
         const Flow flow = statements(body);
         if (flow == Flow::Exit) stop = true;
-        return flow == Flow::Return ? flow : Flow::Next;
+        return flow == Flow::Return ? flow : Flow::Next;  // CONTINUE goes on with the next round
     }
 
     Flow statement(const Statement& s)
@@ -827,6 +849,7 @@ private:
             return Flow::Next;
         }
         case K::Exit: return s.text.isEmpty() || test(s.text, s.line) ? Flow::Exit : Flow::Next;
+        case K::Continue: return s.text.isEmpty() || test(s.text, s.line) ? Flow::Continue : Flow::Next;
         case K::Return:
             if (!s.text.isEmpty()) returned_ = eval(s.text, s.line);
             return Flow::Return;

@@ -346,10 +346,14 @@ TEST_F(SimBlock, ExplicitCursorsAndStatementAttributes)
          "no error"},
         {"declare\n  cursor c is select 1 from dual;\nbegin\n  open c;\n  open c;\nend;", "ORA-06511: PL/SQL: cursor already open\nORA-06512: at line 5"},
         {"declare\n  cursor c is select 1 from dual;\n  n number;\nbegin\n  fetch c into n;\nend;", "ORA-01001: invalid cursor\nORA-06512: at line 5"},
+        {"declare\n  i number := 0;\n  n number := 0;\nbegin\n  <<outer>>\n  loop\n    i := i + 1;\n    continue when mod(i, 2) = 0;\n"
+         "    exit outer when i > 5;\n    n := n + i;\n  end loop outer;\n  insert into dept values (83, 'ODD' || n, 'C' || sqlcode || substr(sqlerrm, 1, 9));\nend;",
+         "no error"},
+        {"begin dbms_lock.sleep(0.01); dbms_session.sleep(0); end;", "no error"},
     };
     for (const Step& st : steps) EXPECT_EQ(errorOf(*a, QString::fromLatin1(st.sql)), QString::fromLatin1(st.outcome)) << st.sql;
     EXPECT_EQ(outcomeOf(*b, QStringLiteral("select deptno || ' ' || dname || ' ' || loc from dept where deptno >= 80 order by deptno")),
-              QStringLiteral("80 MILLER3 OPEN; 81 ROWS6 FOUND; 82 NONE NOTFOUND"));
+              QStringLiteral("80 MILLER3 OPEN; 81 ROWS6 FOUND; 82 NONE NOTFOUND; 83 ODD9 C0ORA-0000:"));
 }
 
 }  // namespace
