@@ -8,6 +8,7 @@
 
 #include "sim/catalog.h"
 #include "sim/session.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -136,7 +137,8 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     if (!write) return SQLITE_OK;
     // ALTER TABLE rewrites the schema tables of temp too (views over the table)
     if (database == u"temp" && table.startsWith(QStringLiteral("sqlite_"))) return SQLITE_OK;
-    if (database == u"temp" || dictionary) return deny();
+    // a global temporary table's rows are the session's own, in temp
+    if ((database == u"temp" && !(dml && isTemporaryCopy(*c, table))) || dictionary) return deny();
     if (!c->dba && !own && !dml) return deny();
     // Creating in one's own schema takes the system privilege too (RESOURCE gives CREATE TABLE).
     if (own && !c->dba && ((action == SQLITE_CREATE_TABLE && !c->rights.has(QStringLiteral("CREATE TABLE")))

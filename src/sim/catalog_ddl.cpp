@@ -13,6 +13,7 @@
 #include "sim/rights.h"
 #include "sim/session.h"
 #include "sim/table_stats.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -209,6 +210,7 @@ void SimSession::forgetTable(const QString& owner, const QString& table)
     internal(QStringLiteral("DELETE FROM SYS.COMMENTS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, table});
     forgetTableStatistics(connection(), owner, table);
     forgetGeneratedColumns(connection(), owner, table);
+    forgetTemporaryTable(connection(), owner, table);
 }
 
 }  // namespace sirol::sim

@@ -86,6 +86,9 @@ struct Context {
     std::function<QStringList(const QString& sqliteQuery)> queryColumns;
     // The login's package functions as PACKAGE.FUNCTION, upper case.
     QSet<QString> packageFunctions;
+    // Whether a table of the login is a global temporary table, whose rows
+    // the session keeps in its own TEMP table of that name.
+    std::function<bool(const QString& table)> sessionTemporary;
 };
 
 struct Translation {

@@ -282,7 +282,8 @@ std::vector<Token> localRewrites(const std::vector<Token>& given, const Context&
             t.text = QStringLiteral("<>");
         } else if (t.kind == TokenKind::Word && !afterDot) {
             if (beforeDot && t.text == user) {
-                t.text = QStringLiteral("MAIN");
+                const bool temporary = ctx.sessionTemporary && i + 2 < in.size() && ctx.sessionTemporary(unquoted(in[i + 2]));
+                t.text = temporary ? QStringLiteral("TEMP") : QStringLiteral("MAIN");
             } else if (beforeDot && (t.text == u"SYS" || t.text == u"PUBLIC") && i + 2 < in.size()
                        && in[i + 2].kind == TokenKind::Word && isDictionaryView(in[i + 2].text)) {
                 const bool space = t.spaceBefore;

@@ -10,6 +10,7 @@
 #include "sim/identity_columns.h"
 #include "sim/session.h"
 #include "sim/table_stats.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -52,6 +53,15 @@ void createViews(Connection& c, const std::vector<DictionaryView>& views)
     sqlite3_exec(c.db, "RELEASE dictionary_views", nullptr, nullptr, nullptr);
 }
 
+void createDictionaryTables(sqlite3* dictionary, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(dictionary, sql, nullptr, nullptr, &err) == SQLITE_OK) return;
+    const QString why = QString::fromUtf8(err ? err : "unknown error");
+    sqlite3_free(err);
+    throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(why), 1034);
+}
+
 namespace {
 
 QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
@@ -64,11 +74,12 @@ QString tablesOf(const SchemaRef& s, bool withOwner)
     // statistics as last gathered
     return QStringLiteral("SELECT %1m.name AS TABLE_NAME, %2 AS TABLESPACE_NAME, NULL AS CLUSTER_NAME, "
                           "NULL AS IOT_NAME, 'VALID' AS STATUS, %5, "
-                          "'N' AS TEMPORARY FROM %3.sqlite_master m LEFT JOIN SYS.TABLE_STATISTICS st ON st.OWNER = %6 "
+                          "%7 FROM %3.sqlite_master m LEFT JOIN SYS.TABLE_STATISTICS st ON st.OWNER = %6 "
                           "AND st.TABLE_NAME = m.name WHERE m.type = 'table' AND m.name %4")
         .arg(withOwner ? literal(s.owner) + QStringLiteral(" AS OWNER, ") : QString(),
              literal(s.system ? QStringLiteral("SYSTEM") : QStringLiteral("USERS")), quoted(s.database),
-             QLatin1String(userObjects), tableStatisticsColumns(QStringLiteral("st")), literal(s.owner));
+             QLatin1String(userObjects), tableStatisticsColumns(QStringLiteral("st")), literal(s.owner),
+             temporaryColumns(literal(s.owner)));
 }
 
 QString viewsOf(const SchemaRef& s, bool)

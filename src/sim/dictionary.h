@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
 // The data dictionary of the demo instance: TEMP views over each schema's
 // sqlite_master and pragma_table_info, so new tables show up at once.
 namespace sirol::sim {
@@ -37,6 +39,10 @@ struct DictionaryView {
 // Creates the views as TEMP views of the session, leaving out those its
 // login may not read. Every concern that adds views goes through here.
 void createViews(Connection& c, const std::vector<DictionaryView>& views);
+
+// Runs the CREATE TABLE IF NOT EXISTS statements of a concern's own
+// dictionary tables on the dictionary's handle; ORA-01034 when they fail.
+void createDictionaryTables(sqlite3* dictionary, const char* sql);
 
 // The views of the tables, columns, indexes and objects of one session; the
 // dictionary database is attached as SYS.

@@ -11,6 +11,7 @@
 
 #include "common/db/error.h"
 #include "sim/catalog.h"
+#include "sim/dictionary.h"
 #include "sim/dialect.h"
 #include "sim/dialect_rules.h"
 #include "sim/session.h"
@@ -200,16 +201,10 @@ void forgetKnown(Connection& c)
 
 void installGeneratedColumns(sqlite3* dictionary)
 {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(dictionary,
-                                "CREATE TABLE IF NOT EXISTS GENERATED_COLUMNS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
-                                "IDENTITY TEXT, ON_NULL INTEGER, DEFAULT_TEXT TEXT, SEQUENCE_NAME TEXT, IDENTITY_OPTIONS TEXT, "
-                                "PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))",
-                                nullptr, nullptr, &err);
-    if (rc == SQLITE_OK) return;
-    const QString why = QString::fromUtf8(err ? err : "unknown error");
-    sqlite3_free(err);
-    throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(why), 1034);
+    createDictionaryTables(dictionary,
+                           "CREATE TABLE IF NOT EXISTS GENERATED_COLUMNS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
+                           "IDENTITY TEXT, ON_NULL INTEGER, DEFAULT_TEXT TEXT, SEQUENCE_NAME TEXT, IDENTITY_OPTIONS TEXT, "
+                           "PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))");
 }
 
 bool runGeneratedTable(SimSession& session, Connection& c, const QString& sql)

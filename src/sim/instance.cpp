@@ -21,6 +21,7 @@
 #include "sim/session.h"
 #include "sim/storage_model.h"
 #include "sim/table_stats.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -178,6 +179,7 @@ void Instance::create()
     storage::installStorage(dictionary.get(), seed_.service);
     installTableStatistics(dictionary.get());
     installGeneratedColumns(dictionary.get());
+    installTemporaryTables(dictionary.get());
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "

@@ -39,6 +39,7 @@
 #include "sim/system_statements.h"
 #include "sim/table_ddl.h"
 #include "sim/table_stats.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -62,6 +63,7 @@ QString Connection::databaseOf(const QString& owner) const
 
 Connection::~Connection()
 {
+    forgetTemporarySession(*this);
     statements.reset();  // their statements go before the handle
     catalog.reset();
     sqlite3_close_v2(autonomous);
@@ -194,6 +196,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.sid = c.perf->openSession(user.name, QStringLiteral("sirol@demo")).sid;
     registerPerfViews(c.db, c.perf, c.sid, readsDictionary(c));
     sqlite3_progress_handler(c.db, 1000, progress, &c);
+    syncTemporaryTables(c);
     installAuthorizer(c);
     c.statements = std::make_unique<StatementCache>(c);
     c.guarded = true;
@@ -245,6 +248,7 @@ void SimSession::begin()
 void SimSession::commit()
 {
     if (!inTransaction_) return;
+    endTransactionRows(*conn_);
     plain("COMMIT");
     inTransaction_ = false;
     if (conn_->perf) conn_->perf->transaction(conn_->sid, false);
@@ -330,6 +334,19 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
             else if (!query) cache.clear();
         }
     } letGo{*c.statements, c, sql};
+    // A statement outside a transaction commits as it ends.
+    struct EndRows {
+        SimSession& s;
+        ~EndRows()
+        {
+            if (s.inTransaction_ || !s.conn_) return;
+            try {
+                endTransactionRows(*s.conn_);
+            } catch (const DbError&) {
+            }
+        }
+    } endRows{*this};
+    syncTemporaryTables(c);
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (transactionStatement(sql)) return {};
@@ -355,12 +372,14 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         return {};
     }
     if (runGeneratedTable(*this, c, sql)) return {};
+    if (runTemporaryTable(*this, c, sql)) return {};
     refuseAdministration(c, sql);
     std::optional<TableName> dropped;
     if (isDropOrTruncateTable(sql)) {
         commit();  // DDL
         guardDropOrTruncate(c, sql);
         dropped = droppedTable(c, sql);
+        if (dropped) dropTemporaryCopy(c, dropped->owner, dropped->name);
     }
     if (alterStoredObject(c, sql, [&] { commit(); })) return {};  // DDL
     if (isAlterTable(sql)) {

@@ -6,6 +6,7 @@
 #include "sim/errors.h"
 #include "sim/rights.h"
 #include "sim/session.h"
+#include "sim/temporary_tables.h"
 
 namespace sirol::sim {
 
@@ -70,6 +71,7 @@ Context Connection::context()
         sqlite3_finalize(st);
         return names;
     };
+    ctx.sessionTemporary = [this](const QString& table) { return isTemporaryCopy(*this, table); };
     return ctx;
 }
 

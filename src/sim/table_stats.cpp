@@ -13,6 +13,7 @@
 
 #include "common/db/error.h"
 #include "sim/catalog.h"
+#include "sim/dictionary.h"
 #include "sim/procedures.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
@@ -174,19 +175,13 @@ Sample readOptions(const QString& action, QString rest)
 
 void installTableStatistics(sqlite3* dictionary)
 {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(dictionary,
-                                "CREATE TABLE IF NOT EXISTS TABLE_STATISTICS (OWNER TEXT, TABLE_NAME TEXT, NUM_ROWS NUMBER, BLOCKS NUMBER, "
-                                "EMPTY_BLOCKS NUMBER, AVG_ROW_LEN NUMBER, SAMPLE_SIZE NUMBER, LAST_ANALYZED DATE, "
-                                "PRIMARY KEY (OWNER, TABLE_NAME));"
-                                "CREATE TABLE IF NOT EXISTS COLUMN_STATISTICS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
-                                "NUM_DISTINCT NUMBER, NUM_NULLS NUMBER, DENSITY NUMBER, AVG_COL_LEN NUMBER, SAMPLE_SIZE NUMBER, "
-                                "LAST_ANALYZED DATE, PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))",
-                                nullptr, nullptr, &err);
-    if (rc == SQLITE_OK) return;
-    const QString why = QString::fromUtf8(err ? err : "unknown error");
-    sqlite3_free(err);
-    throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(why), 1034);
+    createDictionaryTables(dictionary,
+                           "CREATE TABLE IF NOT EXISTS TABLE_STATISTICS (OWNER TEXT, TABLE_NAME TEXT, NUM_ROWS NUMBER, BLOCKS NUMBER, "
+                           "EMPTY_BLOCKS NUMBER, AVG_ROW_LEN NUMBER, SAMPLE_SIZE NUMBER, LAST_ANALYZED DATE, "
+                           "PRIMARY KEY (OWNER, TABLE_NAME));"
+                           "CREATE TABLE IF NOT EXISTS COLUMN_STATISTICS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
+                           "NUM_DISTINCT NUMBER, NUM_NULLS NUMBER, DENSITY NUMBER, AVG_COL_LEN NUMBER, SAMPLE_SIZE NUMBER, "
+                           "LAST_ANALYZED DATE, PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))");
 }
 
 void forgetTableStatistics(Connection& c, const QString& owner, const QString& table)
