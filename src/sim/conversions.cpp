@@ -187,11 +187,70 @@ public:
                 compare(nodes, i, assigning);
             }
             else if (isWordNode(n, "BETWEEN")) between(nodes, i);
+            else if (isOpNode(n, "||")) i += concatDates(nodes, i);
             else if (isWordNode(n, "IN") && i + 1 < nodes.size() && nodes[i + 1].isGroup() && !isSubquery(nodes[i + 1])) inList(nodes, i);
         }
     }
 
 private:
+    static bool isArithmetic(const std::vector<Node>& nodes, size_t k)
+    {
+        return k < nodes.size() && (isOpNode(nodes[k], "+") || isOpNode(nodes[k], "-") || isOpNode(nodes[k], "*") || isOpNode(nodes[k], "/"));
+    }
+
+    // a || b: a DATE operand is shown in the session's date format, as
+    // TO_CHAR(d) shows it. Returns how far the operator moved.
+    long concatDates(std::vector<Node>& nodes, size_t op) const
+    {
+        auto wrap = [&](size_t first, size_t last) {
+            Node call = madeWord(QStringLiteral("TO_CHAR"), nodes[first]);
+            call.token.spaceBefore = nodes[first].token.spaceBefore;
+            std::vector<Node> inner(nodes.begin() + static_cast<long>(first), nodes.begin() + static_cast<long>(last + 1));
+            inner.front().token.spaceBefore = false;
+            const Node group = madeGroup(inner, nodes[first], false);
+            nodes.erase(nodes.begin() + static_cast<long>(first), nodes.begin() + static_cast<long>(last + 1));
+            nodes.insert(nodes.begin() + static_cast<long>(first), {call, group});
+            return 2 - static_cast<long>(last - first + 1);
+        };
+        auto dotted = [&](size_t k) { return k < nodes.size() && nodes[k].token.kind == TokenKind::Dot; };
+        // the right operand, from op + 1
+        if (op + 1 < nodes.size()) {
+            const size_t first = op + 1;
+            size_t last = first;
+            Kind kind = Kind::Unknown;
+            if (nodes[first].token.rewritten) {
+                kind = callKind(nodes[first], nullptr);
+            } else if (first + 1 < nodes.size() && nodes[first + 1].isGroup() && !isSubquery(nodes[first + 1])) {
+                last = first + 1;
+                kind = callKind(nodes[first], &nodes[last]);
+            } else if (isNameNode(nodes[first]) && dotted(first + 1) && first + 2 < nodes.size() && isNameNode(nodes[first + 2])) {
+                last = first + 2;
+                if (!dotted(last + 1)) kind = kindOf(nodeName(nodes[first]), nodeName(nodes[last]));
+            } else if (isNameNode(nodes[first]) && !dotted(first + 1) && !(first + 1 < nodes.size() && nodes[first + 1].isGroup())) {
+                kind = kindOf(QString(), nodeName(nodes[first]));
+            }
+            if (kind == Kind::Date && !isArithmetic(nodes, last + 1)) wrap(first, last);
+        }
+        // the left operand, ending at op - 1
+        if (op == 0) return 0;
+        const size_t last = op - 1;
+        size_t first = last;
+        Kind kind = Kind::Unknown;
+        if (nodes[last].isGroup() && !isSubquery(nodes[last]) && last >= 1 && !nodes[last - 1].isGroup()) {
+            first = last - 1;
+            kind = callKind(nodes[first], &nodes[last]);
+        } else if (nodes[last].token.rewritten) {
+            kind = callKind(nodes[last], nullptr);
+        } else if (isNameNode(nodes[last]) && last >= 2 && dotted(last - 1) && isNameNode(nodes[last - 2])) {
+            first = last - 2;
+            if (!(first >= 1 && dotted(first - 1))) kind = kindOf(nodeName(nodes[first]), nodeName(nodes[last]));
+        } else if (isNameNode(nodes[last]) && !(last >= 1 && dotted(last - 1))) {
+            kind = kindOf(QString(), nodeName(nodes[last]));
+        }
+        if (kind != Kind::Date || (first >= 1 && isArithmetic(nodes, first - 1))) return 0;
+        return wrap(first, last);
+    }
+
     static bool isComparison(const Node& n)
     {
         static const QSet<QString> ops = {"=", "<>", "!=", "<", ">", "<=", ">="};

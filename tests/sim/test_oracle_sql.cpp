@@ -178,6 +178,22 @@ TEST_F(SimOracleRun, UserenvAnswersItsOwnParameters)
     }
 }
 
+TEST_F(SimOracleRun, DatesConcatenatedShowInTheSessionFormat)
+{
+    const auto s = logon();
+    const std::pair<const char*, const char*> cases[] = {
+        {"select 'Hired ' || hiredate from emp where empno = 7369", "Hired 17-DEC-80"},
+        {"select e.hiredate || '|' || e.ename from emp e where empno = 7369", "17-DEC-80|SMITH"},
+        {"select 'Month ' || trunc(hiredate, 'MM') from emp where empno = 7369", "Month 01-DEC-80"},
+        {"select length('x' || sysdate) from dual", "10"},
+        {"select 'x' || to_char(hiredate, 'YYYY-MM-DD HH24:MI:SS') from emp where empno = 7369", "x1980-12-17 00:00:00"},
+        {"select ename || sal from emp where empno = 7369", "SMITH800"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(outcome(*s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY/MM/DD'"));
+    EXPECT_EQ(outcome(*s, QStringLiteral("select 'On ' || hiredate from emp where empno = 7369")), QStringLiteral("On 1980/12/17"));
+}
+
 TEST_F(SimOracleRun, UsersDdlAndDmlRun)
 {
     const auto s = logon();
