@@ -35,6 +35,13 @@ Token inserted(const QString& word, const Token& from)
 
 bool isWordToken(const Token& t, const char* w) { return t.kind == TokenKind::Word && t.text == QLatin1String(w); }
 
+bool isWordAt(const std::vector<Token>& t, size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); }
+
+bool isNameAt(const std::vector<Token>& t, size_t i)
+{
+    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
+}
+
 QString unquoted(const Token& t)
 {
     if (t.kind == TokenKind::Quoted) return t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));

@@ -11,6 +11,10 @@
 namespace sirol::sim {
 
 bool isWordToken(const Token& t, const char* w);
+// t[i] is the word w; false past the end.
+bool isWordAt(const std::vector<Token>& t, size_t i, const char* w);
+// t[i] is a name, a word or a quoted name; false past the end.
+bool isNameAt(const std::vector<Token>& t, size_t i);
 // A name token without its quotes, doubled quotes made single.
 QString unquoted(const Token& t);
 // Index of the token closing the group opened at t[open], or t.size().

@@ -8,11 +8,6 @@ namespace sirol::sim {
 
 namespace {
 
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
 bool isClauseWord(const Token& t)
 {
     return isWordToken(t, "SET") || isWordToken(t, "WHERE") || isWordToken(t, "RETURNING") || isWordToken(t, "LOG")
@@ -40,7 +35,7 @@ void unqualifyAssignments(std::vector<Token>& t, size_t from, size_t to, const Q
             atItem = atItem || listLevel;
             continue;
         }
-        if (atItem && listLevel && isName(t, i) && i + 2 < to && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)
+        if (atItem && listLevel && isNameAt(t, i) && i + 2 < to && t[i + 1].kind == TokenKind::Dot && isNameAt(t, i + 2)
             && qualifiers.contains(unquoted(t[i]).toUpper())) {
             const bool space = t[i].spaceBefore;
             t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i + 2));
@@ -60,11 +55,11 @@ void dmlAliases(std::vector<Token>& t)
     if (!update && !remove) return;
     size_t i = 1;
     if (remove && i < t.size() && isWordToken(t[i], "FROM")) ++i;
-    if (!isName(t, i)) return;  // a subquery, or nothing
-    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)) i += 2;
+    if (!isNameAt(t, i)) return;  // a subquery, or nothing
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isNameAt(t, i + 2)) i += 2;
     QStringList qualifiers{unquoted(t[i]).toUpper()};
     ++i;
-    if (isName(t, i) && !isClauseWord(t[i])) {
+    if (isNameAt(t, i) && !isClauseWord(t[i])) {
         qualifiers << unquoted(t[i]).toUpper();
         Token as = t[i];
         as.kind = TokenKind::Word;

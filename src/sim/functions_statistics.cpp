@@ -192,9 +192,9 @@ struct Direction {
     bool nullsFirst = false;
 };
 
-Direction directionOf(const QString& spec)
+Direction directionOf(const QString& written)
 {
-    const QString s = spec.toUpper();
+    const QString s = written.toUpper();
     Direction d;
     d.descending = s.startsWith(QStringLiteral("DESC"));
     d.nullsFirst = s.contains(QStringLiteral("NULLS FIRST")) || (d.descending && !s.contains(QStringLiteral("NULLS LAST")));

@@ -69,7 +69,6 @@ std::vector<Generated> generatedOf(Connection& c, const QString& owner, const QS
 }
 
 bool isWord(const std::vector<Token>& t, size_t i, const char* w) { return i < t.size() && isWordToken(t[i], w); }
-bool isName(const std::vector<Token>& t, size_t i) { return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted); }
 QString nameAt(const std::vector<Token>& t, size_t i) { return t[i].kind == TokenKind::Quoted ? unquoted(t[i]) : t[i].text; }
 
 // The comma-separated items inside the parentheses opened at i: [first, last) token ranges.
@@ -100,8 +99,8 @@ struct Target {
 };
 std::optional<Target> targetAt(const std::vector<Token>& t, size_t i)
 {
-    if (!isName(t, i)) return std::nullopt;
-    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)) return Target{nameAt(t, i), nameAt(t, i + 2), i + 3};
+    if (!isNameAt(t, i)) return std::nullopt;
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isNameAt(t, i + 2)) return Target{nameAt(t, i), nameAt(t, i + 2), i + 3};
     return Target{QString(), nameAt(t, i), i + 1};
 }
 
@@ -119,7 +118,7 @@ std::vector<Clause> clausesOf(const QString& sql, const std::vector<Token>& t, s
 {
     std::vector<Clause> out;
     for (const auto& [first, last] : items(t, open)) {
-        if (!isName(t, first) || isWord(t, first, "CONSTRAINT") || isWord(t, first, "PRIMARY") || isWord(t, first, "UNIQUE")
+        if (!isNameAt(t, first) || isWord(t, first, "CONSTRAINT") || isWord(t, first, "PRIMARY") || isWord(t, first, "UNIQUE")
             || isWord(t, first, "CHECK") || isWord(t, first, "FOREIGN"))
             continue;
         Clause cl;
@@ -308,7 +307,7 @@ QString checkedWrite(Connection& c, const QString& sql)
         return nullptr;
     };
     size_t k = target->next;
-    if (isName(t, k) && !isWord(t, k, "VALUES") && !isWord(t, k, "SELECT") && !isWord(t, k, "WITH") && !isWord(t, k, "SET")) ++k;  // an alias
+    if (isNameAt(t, k) && !isWord(t, k, "VALUES") && !isWord(t, k, "SELECT") && !isWord(t, k, "WITH") && !isWord(t, k, "SET")) ++k;  // an alias
     if (!insert) {
         if (!isWord(t, k, "SET")) return sql;
         int depth = 0;
@@ -319,7 +318,7 @@ QString checkedWrite(Connection& c, const QString& sql)
             if (depth == 0 && (isWord(t, j, "WHERE") || isWord(t, j, "RETURNING") || isWord(t, j, "RETURN"))) break;
             if (depth == 0 && t[j].kind == TokenKind::Op && t[j].text == u"=") lhs = false;
             if (depth == 0 && t[j].kind == TokenKind::Comma) lhs = true;
-            if (lhs && depth <= 1 && isName(t, j) && !(j + 1 < t.size() && t[j + 1].kind == TokenKind::Dot)) {
+            if (lhs && depth <= 1 && isNameAt(t, j) && !(j + 1 < t.size() && t[j + 1].kind == TokenKind::Dot)) {
                 const Generated* g = find(nameAt(t, j));
                 if (g && g->identity == u"ALWAYS") throw DbError::ora(32796, QStringLiteral("cannot update a generated always identity column"));
             }
@@ -331,7 +330,7 @@ QString checkedWrite(Connection& c, const QString& sql)
     if (k < t.size() && t[k].kind == TokenKind::LParen && !isWord(t, k + 1, "SELECT") && !isWord(t, k + 1, "WITH")) {
         for (const auto& [first, last] : items(t, k)) {
             size_t name = last - 1;  // "alias.column" names the column last
-            if (!isName(t, name)) return sql;
+            if (!isNameAt(t, name)) return sql;
             columns << nameAt(t, name);
         }
         k = closing(t, k) + 1;

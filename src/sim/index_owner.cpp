@@ -6,11 +6,6 @@ namespace sirol::sim {
 
 namespace {
 
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
 }  // namespace
 
 void moveIndexTableOwner(std::vector<Token>& t)
@@ -20,7 +15,7 @@ void moveIndexTableOwner(std::vector<Token>& t)
     const size_t name = index + 1;
     size_t on = name;
     while (on < t.size() && !isWordToken(t[on], "ON")) ++on;
-    if (!isName(t, on + 1) || on + 2 >= t.size() || t[on + 2].kind != TokenKind::Dot || !isName(t, on + 3)) return;
+    if (!isNameAt(t, on + 1) || on + 2 >= t.size() || t[on + 2].kind != TokenKind::Dot || !isNameAt(t, on + 3)) return;
     const Token owner = t[on + 1];
     const bool qualified = name + 1 < t.size() && t[name + 1].kind == TokenKind::Dot;
     if (qualified && unquoted(t[name]) != unquoted(owner)) return;

@@ -17,26 +17,21 @@ const QString kJoined = QStringLiteral("SIROL$MERGE");
 
 DbError missingKeyword() { return DbError::ora(905, QStringLiteral("missing keyword")); }
 
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
 // The name a token stands for as the dictionary keeps it.
 QString storedName(const Token& t) { return t.kind == TokenKind::Quoted ? unquoted(t) : t.text; }
 
 // [owner.]name at t[i]: its last token's index; i moves past it.
 size_t readObject(const std::vector<Token>& t, size_t& i)
 {
-    if (!isName(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
-    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)) i += 2;
+    if (!isNameAt(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isNameAt(t, i + 2)) i += 2;
     return i++;
 }
 
 // An alias at t[i] unless it is the keyword that follows.
 QString readAlias(const std::vector<Token>& t, size_t& i, const char* next)
 {
-    if (!isName(t, i) || isWordToken(t[i], next)) return {};
+    if (!isNameAt(t, i) || isWordToken(t[i], next)) return {};
     return t[i++].original;
 }
 
@@ -120,7 +115,7 @@ std::vector<FormStep> mergeSteps(const std::vector<Token>& t, const Context& con
                 while (b < setEnd && t[b].kind != TokenKind::Comma) b = t[b].kind == TokenKind::LParen ? closing(t, b) + 1 : b + 1;
                 size_t col = a;
                 if (col + 2 < b && t[col + 1].kind == TokenKind::Dot) col += 2;
-                if (!isName(t, col)) throw DbError::ora(904, QStringLiteral("invalid identifier"));
+                if (!isNameAt(t, col)) throw DbError::ora(904, QStringLiteral("invalid identifier"));
                 if (col + 1 >= b || t[col + 1].kind != TokenKind::Op || t[col + 1].text != u"=")
                     throw DbError::ora(927, QStringLiteral("missing equal sign"));
                 sets.push_back({storedName(t[col]), t[col].original, {col + 2, b}});
@@ -157,7 +152,7 @@ std::vector<FormStep> mergeSteps(const std::vector<Token>& t, const Context& con
     // An inserted row has no target row to read from.
     const QString targetName = (targetAlias.isEmpty() ? storedName(t[targetLast]) : storedName(t[targetLast + 1])).toUpper();
     for (size_t k = insertValues.a; k + 2 < insertValues.b; ++k)
-        if (isName(t, k) && t[k + 1].kind == TokenKind::Dot && isName(t, k + 2) && storedName(t[k]).toUpper() == targetName
+        if (isNameAt(t, k) && t[k + 1].kind == TokenKind::Dot && isNameAt(t, k + 2) && storedName(t[k]).toUpper() == targetName
             && (k == insertValues.a || t[k - 1].kind != TokenKind::Dot))
             throw DbError::ora(38101, QStringLiteral("Invalid column in the INSERT VALUES Clause: \"%1\".\"%2\"")
                                           .arg(targetName, storedName(t[k + 2]).toUpper()));
@@ -170,9 +165,9 @@ std::vector<FormStep> mergeSteps(const std::vector<Token>& t, const Context& con
         const QString& ref = targetName;
         QSet<QString> onColumns;
         for (size_t k = on.a; k < on.b; ++k) {
-            if (!isName(t, k) || (k > on.a && t[k - 1].kind == TokenKind::Dot)) continue;
+            if (!isNameAt(t, k) || (k > on.a && t[k - 1].kind == TokenKind::Dot)) continue;
             if (k + 2 < on.b && t[k + 1].kind == TokenKind::Dot) {
-                if (storedName(t[k]).toUpper() == ref && isName(t, k + 2)) onColumns << storedName(t[k + 2]).toUpper();
+                if (storedName(t[k]).toUpper() == ref && isNameAt(t, k + 2)) onColumns << storedName(t[k + 2]).toUpper();
                 continue;
             }
             if (k + 1 < on.b && t[k + 1].kind == TokenKind::LParen) continue;

@@ -320,10 +320,10 @@ QString Builder::program(const QString& owner, const QString& name, const QStrin
         return rows(QStringLiteral("SELECT SOURCE FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = ?"), {owner, name, kind});
     };
     if (type == u"PACKAGE") {
-        // the specification with its body, when it has one
-        const auto spec = source(QStringLiteral("PACKAGE"));
-        if (spec.empty()) throw NotFound{};
-        QString out = sourceAfterName(spec.front().value(0), type, owner, name);
+        // the package's declarations, then its body when it has one
+        const auto declared = source(QStringLiteral("PACKAGE"));
+        if (declared.empty()) throw NotFound{};
+        QString out = sourceAfterName(declared.front().value(0), type, owner, name);
         const auto body = withBody ? source(QStringLiteral("PACKAGE BODY")) : std::vector<QStringList>{};
         if (!body.empty()) out += u'\n' + sourceAfterName(body.front().value(0), QStringLiteral("PACKAGE BODY"), owner, name);
         return out;

@@ -28,21 +28,16 @@ bool startsQuery(const std::vector<Token>& t, size_t i)
     return t[i].kind == TokenKind::LParen && startsQuery(t, i + 1);
 }
 
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
 // INTO [owner.]name [alias] [(columns)] [VALUES (values)] at t[i].
 Into readInto(const std::vector<Token>& t, size_t& i)
 {
     Into into;
     const size_t start = ++i;
-    if (!isName(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
-    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isName(t, i + 2)) i += 2;
+    if (!isNameAt(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
+    if (i + 2 < t.size() && t[i + 1].kind == TokenKind::Dot && isNameAt(t, i + 2)) i += 2;
     into.target = tokensText(t, start, ++i);
     static const char* const ends[] = {"VALUES", "INTO", "WHEN", "ELSE", "SELECT", "WITH"};
-    bool alias = isName(t, i);
+    bool alias = isNameAt(t, i);
     for (const char* w : ends) alias = alias && !isWordToken(t[i], w);
     if (alias) ++i;  // the alias names nothing the insert uses
     if (i < t.size() && t[i].kind == TokenKind::LParen && !startsQuery(t, i)) {
@@ -67,12 +62,12 @@ QString testColumn(int k) { return QStringLiteral("\"SIROL$W%1\"").arg(k + 1); }
 // [owner.]sequence.NEXTVAL | CURRVAL at t[k]: its length, and the sequence as key.
 size_t sequenceAt(const std::vector<Token>& t, size_t k, size_t end, const QString& user, QString& key, bool& next)
 {
-    if (!isName(t, k) || (k > 0 && t[k - 1].kind == TokenKind::Dot)) return 0;
+    if (!isNameAt(t, k) || (k > 0 && t[k - 1].kind == TokenKind::Dot)) return 0;
     for (const size_t length : {size_t(3), size_t(5)}) {
         if (k + length > end) return 0;
         const Token& last = t[k + length - 1];
         bool dotted = true;
-        for (size_t d = k + 1; d < k + length; d += 2) dotted = dotted && t[d].kind == TokenKind::Dot && isName(t, d + 1);
+        for (size_t d = k + 1; d < k + length; d += 2) dotted = dotted && t[d].kind == TokenKind::Dot && isNameAt(t, d + 1);
         if (!dotted) return 0;
         if (isWordToken(last, "NEXTVAL") || isWordToken(last, "CURRVAL")) {
             next = isWordToken(last, "NEXTVAL");

@@ -11,6 +11,7 @@
 #include "common/db/error.h"
 #include "sim/catalog.h"
 #include "sim/dialect.h"
+#include "sim/dialect_rules.h"
 #include "sim/plsql_triggers.h"
 #include "sim/session.h"
 
@@ -20,32 +21,17 @@ using db::DbError;
 
 namespace {
 
-bool word(const std::vector<Token>& t, size_t i, const char* w)
-{
-    return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
-}
-
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
-QString nameOf(const Token& t)
-{
-    return t.kind == TokenKind::Quoted ? t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : t.text;
-}
-
 DbError notEnded() { return DbError::ora(933, QStringLiteral("SQL command not properly ended")); }
 
 // [schema.]name at t[i]; i moves past it.
 std::pair<QString, QString> objectName(const Connection& c, const std::vector<Token>& t, size_t& i)
 {
-    if (!isName(t, i)) throw DbError::ora(4050, QStringLiteral("invalid or missing procedure, function, or package name"));
-    QString owner = c.user, name = nameOf(t[i]);
+    if (!isNameAt(t, i)) throw DbError::ora(4050, QStringLiteral("invalid or missing procedure, function, or package name"));
+    QString owner = c.user, name = unquoted(t[i]);
     ++i;
-    if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isName(t, i + 1)) {
+    if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isNameAt(t, i + 1)) {
         owner = name.toUpper();
-        name = nameOf(t[i + 1]);
+        name = unquoted(t[i + 1]);
         i += 2;
     }
     return {owner, name};
@@ -108,9 +94,9 @@ bool alterStoredObject(Connection& c, const QString& sql, const std::function<vo
     if (kind == u"TABLE") {
         // ALTER TABLE [schema.]t ENABLE | DISABLE ALL TRIGGERS; other ALTER TABLE forms are not ours
         size_t k = i;
-        if (!isName(t, k)) return false;
+        if (!isNameAt(t, k)) return false;
         auto [owner, table] = objectName(c, t, k);
-        if (!(word(t, k, "ENABLE") || word(t, k, "DISABLE")) || !word(t, k + 1, "ALL") || !word(t, k + 2, "TRIGGERS")) return false;
+        if (!(isWordAt(t, k, "ENABLE") || isWordAt(t, k, "DISABLE")) || !isWordAt(t, k + 1, "ALL") || !isWordAt(t, k + 2, "TRIGGERS")) return false;
         if (k + 3 != t.size()) throw notEnded();
         beforeChange();
         mayAlter(c, owner, "ALTER ANY TABLE");
@@ -118,11 +104,11 @@ bool alterStoredObject(Connection& c, const QString& sql, const std::function<vo
         if (!s || !s->isView.contains(table)) throw DbError::ora(942, QStringLiteral("table or view does not exist"));
         for (const QStringList& row : c.catalog->query(
                  QStringLiteral("SELECT OWNER, TRIGGER_NAME FROM SYS.TRIGGERS WHERE TABLE_OWNER = ? AND TABLE_NAME = ?"), {owner, table}))
-            setTriggerEnabled(c, row.value(0), row.value(1), word(t, k, "ENABLE"));
+            setTriggerEnabled(c, row.value(0), row.value(1), isWordAt(t, k, "ENABLE"));
         return true;
     }
     bool body = false;
-    if (kind == u"PACKAGE" && word(t, i, "BODY")) {
+    if (kind == u"PACKAGE" && isWordAt(t, i, "BODY")) {
         body = true;
         ++i;
     }
@@ -131,23 +117,23 @@ bool alterStoredObject(Connection& c, const QString& sql, const std::function<vo
     beforeChange();
     if (kind == u"TRIGGER") {
         mayAlter(c, owner, "ALTER ANY TRIGGER");
-        if (word(t, i, "ENABLE") || word(t, i, "DISABLE")) {
+        if (isWordAt(t, i, "ENABLE") || isWordAt(t, i, "DISABLE")) {
             if (i + 1 != t.size()) throw notEnded();
-            setTriggerEnabled(c, owner, upperName, word(t, i, "ENABLE"));
+            setTriggerEnabled(c, owner, upperName, isWordAt(t, i, "ENABLE"));
             return true;
         }
-        if (!word(t, i, "COMPILE")) throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
+        if (!isWordAt(t, i, "COMPILE")) throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
         if (c.catalog->query(QStringLiteral("SELECT 1 FROM SYS.TRIGGERS WHERE OWNER = ? AND TRIGGER_NAME = ?"), {owner, upperName}).empty())
             throw DbError::ora(4080, QStringLiteral("trigger '%1' does not exist").arg(upperName));
     } else {
-        if (!word(t, i, "COMPILE")) throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
+        if (!isWordAt(t, i, "COMPILE")) throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
         mayAlter(c, owner, kind == u"VIEW" ? "CREATE ANY VIEW" : "ALTER ANY PROCEDURE");
         bool found = false;
         if (kind == u"VIEW") {
             SchemaCatalog* s = c.catalog->byDatabase(c.databaseOf(owner));
             found = s && s->isView.value(upperName, false);
         } else {
-            const QString type = kind == u"PACKAGE" ? (body || word(t, i + 1, "BODY") ? QStringLiteral("PACKAGE BODY") : QStringLiteral("PACKAGE")) : kind;
+            const QString type = kind == u"PACKAGE" ? (body || isWordAt(t, i + 1, "BODY") ? QStringLiteral("PACKAGE BODY") : QStringLiteral("PACKAGE")) : kind;
             found = !c.catalog->query(QStringLiteral("SELECT 1 FROM SYS.PROGRAMS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = ?"),
                                       {owner, upperName, type})
                          .empty();

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/dialect_rules.h"
 #include "sim/function_support.h"
 #include "sim/session.h"
 #include "sim/stored_time.h"
@@ -14,11 +15,6 @@ namespace sirol::sim {
 using db::DbError;
 
 namespace {
-
-bool word(const std::vector<Token>& t, size_t i, const char* w)
-{
-    return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
-}
 
 QString valueText(const Token& t)
 {
@@ -30,7 +26,7 @@ QString valueText(const Token& t)
 void alterSession(Connection& c, const std::vector<Token>& t)
 {
     const DbError invalid = DbError::ora(2248, QStringLiteral("invalid option for ALTER SESSION"));
-    if (!word(t, 2, "SET") || t.size() < 6) throw invalid;
+    if (!isWordAt(t, 2, "SET") || t.size() < 6) throw invalid;
     // settings the instance keeps as they are: accepted when they ask for what it does already
     static const QSet<QString> effectless = {"SQL_TRACE", "TIMED_STATISTICS", "STATISTICS_LEVEL", "OPTIMIZER_MODE", "TRACEFILE_IDENTIFIER",
                                              "OPTIMIZER_INDEX_COST_ADJ", "OPTIMIZER_INDEX_CACHING", "SORT_AREA_SIZE", "HASH_AREA_SIZE",
@@ -74,23 +70,23 @@ bool sessionStatement(Connection& c, const QString& sql)
 {
     std::vector<Token> t = tokenize(sql);
     if (!t.empty() && t.back().kind == TokenKind::Semicolon) t.pop_back();
-    if (word(t, 0, "ALTER") && word(t, 1, "SESSION")) {
+    if (isWordAt(t, 0, "ALTER") && isWordAt(t, 1, "SESSION")) {
         alterSession(c, t);
         return true;
     }
     // The instance keeps no recycle bin: a dropped table is gone at once.
-    if (word(t, 0, "FLASHBACK") && word(t, 1, "TABLE")) {
+    if (isWordAt(t, 0, "FLASHBACK") && isWordAt(t, 1, "TABLE")) {
         for (size_t i = 2; i < t.size(); ++i)
-            if (word(t, i, "BEFORE") && word(t, i + 1, "DROP"))
+            if (isWordAt(t, i, "BEFORE") && isWordAt(t, i + 1, "DROP"))
                 throw DbError::ora(38305, QStringLiteral("object not in RECYCLE BIN"));
         throw DbError::ora(8189, QStringLiteral("cannot flashback the table because row movement is not enabled"));
     }
-    if (word(t, 0, "PURGE")) {
-        if ((word(t, 1, "RECYCLEBIN") || word(t, 1, "DBA_RECYCLEBIN")) && t.size() == 2) {
+    if (isWordAt(t, 0, "PURGE")) {
+        if ((isWordAt(t, 1, "RECYCLEBIN") || isWordAt(t, 1, "DBA_RECYCLEBIN")) && t.size() == 2) {
             if (t[1].text == u"DBA_RECYCLEBIN" && !c.dba) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
             return true;
         }
-        if (word(t, 1, "TABLE") || word(t, 1, "INDEX")) throw DbError::ora(38307, QStringLiteral("object not in RECYCLE BIN"));
+        if (isWordAt(t, 1, "TABLE") || isWordAt(t, 1, "INDEX")) throw DbError::ora(38307, QStringLiteral("object not in RECYCLE BIN"));
         throw DbError::ora(38302, QStringLiteral("invalid PURGE option"));
     }
     return false;

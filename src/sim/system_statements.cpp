@@ -10,6 +10,7 @@
 
 #include "common/db/error.h"
 #include "sim/dialect.h"
+#include "sim/dialect_rules.h"
 #include "sim/perf_model.h"
 #include "sim/session.h"
 
@@ -18,11 +19,6 @@ namespace sirol::sim {
 using db::DbError;
 
 namespace {
-
-bool word(const std::vector<Token>& t, size_t i, const char* w)
-{
-    return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
-}
 
 DbError notEnded() { return DbError::ora(933, QStringLiteral("SQL command not properly ended")); }
 
@@ -38,9 +34,9 @@ void killSession(Connection& c, const std::vector<Token>& t, bool disconnect)
     if (!m.hasMatch()) throw DbError::ora(26, QStringLiteral("missing or invalid session ID"));
     ++i;
     if (disconnect) {
-        if (!word(t, i, "POST_TRANSACTION") && !word(t, i, "IMMEDIATE")) throw DbError::ora(905, QStringLiteral("missing keyword"));
+        if (!isWordAt(t, i, "POST_TRANSACTION") && !isWordAt(t, i, "IMMEDIATE")) throw DbError::ora(905, QStringLiteral("missing keyword"));
         ++i;
-    } else if (word(t, i, "IMMEDIATE") || word(t, i, "NOREPLY")) {
+    } else if (isWordAt(t, i, "IMMEDIATE") || isWordAt(t, i, "NOREPLY")) {
         ++i;
     }
     if (i != t.size()) throw notEnded();
@@ -74,16 +70,16 @@ void runSystemStatement(Connection& c, const QString& sql)
     auto only = [&](size_t n) {
         if (t.size() != n) throw notEnded();
     };
-    if ((word(t, 2, "KILL") || word(t, 2, "DISCONNECT")) && word(t, 3, "SESSION")) return killSession(c, t, word(t, 2, "DISCONNECT"));
-    if (word(t, 2, "FLUSH")) {
-        if (!word(t, 3, "SHARED_POOL") && !word(t, 3, "BUFFER_CACHE") && !(word(t, 3, "GLOBAL") && word(t, 4, "CONTEXT"))) throw invalid;
-        return only(word(t, 3, "GLOBAL") ? 5 : 4);
+    if ((isWordAt(t, 2, "KILL") || isWordAt(t, 2, "DISCONNECT")) && isWordAt(t, 3, "SESSION")) return killSession(c, t, isWordAt(t, 2, "DISCONNECT"));
+    if (isWordAt(t, 2, "FLUSH")) {
+        if (!isWordAt(t, 3, "SHARED_POOL") && !isWordAt(t, 3, "BUFFER_CACHE") && !(isWordAt(t, 3, "GLOBAL") && isWordAt(t, 4, "CONTEXT"))) throw invalid;
+        return only(isWordAt(t, 3, "GLOBAL") ? 5 : 4);
     }
-    if (word(t, 2, "SWITCH") && word(t, 3, "LOGFILE")) return only(4);
-    if (word(t, 2, "CHECKPOINT")) return only(word(t, 3, "GLOBAL") || word(t, 3, "LOCAL") ? 4 : 3);
-    if (word(t, 2, "ARCHIVE") && word(t, 3, "LOG"))
+    if (isWordAt(t, 2, "SWITCH") && isWordAt(t, 3, "LOGFILE")) return only(4);
+    if (isWordAt(t, 2, "CHECKPOINT")) return only(isWordAt(t, 3, "GLOBAL") || isWordAt(t, 3, "LOCAL") ? 4 : 3);
+    if (isWordAt(t, 2, "ARCHIVE") && isWordAt(t, 3, "LOG"))
         throw DbError::ora(258, QStringLiteral("manual archiving in NOARCHIVELOG mode must identify log"));
-    if (word(t, 2, "SET") || word(t, 2, "RESET")) {
+    if (isWordAt(t, 2, "SET") || isWordAt(t, 2, "RESET")) {
         // the instance's parameters are fixed; Oracle's answer for those that cannot change
         if (t.size() < 4 || t[3].kind != TokenKind::Word) throw invalid;
         throw DbError::ora(2095, QStringLiteral("specified initialization parameter cannot be modified"));

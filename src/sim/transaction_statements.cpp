@@ -6,6 +6,7 @@
 
 #include "common/db/error.h"
 #include "sim/dialect.h"
+#include "sim/dialect_rules.h"
 #include "sim/session.h"
 
 namespace sirol::sim {
@@ -13,18 +14,6 @@ namespace sirol::sim {
 using db::DbError;
 
 namespace {
-
-bool word(const std::vector<Token>& t, size_t i, const char* w)
-{
-    return i < t.size() && t[i].kind == TokenKind::Word && t[i].text == QLatin1String(w);
-}
-
-bool isName(const std::vector<Token>& t, size_t i)
-{
-    return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Quoted);
-}
-
-QString nameOf(const Token& t) { return t.kind == TokenKind::Quoted ? t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : t.text; }
 
 QByteArray savepointName(const QString& name) { return quotedName(QStringLiteral("ora_sp_") + name).toUtf8(); }
 
@@ -35,18 +24,18 @@ void checkSetTransaction(const std::vector<Token>& t)
 {
     const DbError missing = DbError::ora(905, QStringLiteral("missing keyword"));
     size_t i = 2;
-    if (word(t, i, "READ") && (word(t, i + 1, "ONLY") || word(t, i + 1, "WRITE"))) i += 2;
-    else if (word(t, i, "ISOLATION") && word(t, i + 1, "LEVEL")) {
-        if (word(t, i + 2, "SERIALIZABLE")) i += 3;
-        else if (word(t, i + 2, "READ") && word(t, i + 3, "COMMITTED")) i += 4;
+    if (isWordAt(t, i, "READ") && (isWordAt(t, i + 1, "ONLY") || isWordAt(t, i + 1, "WRITE"))) i += 2;
+    else if (isWordAt(t, i, "ISOLATION") && isWordAt(t, i + 1, "LEVEL")) {
+        if (isWordAt(t, i + 2, "SERIALIZABLE")) i += 3;
+        else if (isWordAt(t, i + 2, "READ") && isWordAt(t, i + 3, "COMMITTED")) i += 4;
         else throw missing;
-    } else if (word(t, i, "USE") && word(t, i + 1, "ROLLBACK") && word(t, i + 2, "SEGMENT") && isName(t, i + 3)) i += 4;
-    else if (word(t, i, "NAME") && i + 1 < t.size() && t[i + 1].kind == TokenKind::String) {
+    } else if (isWordAt(t, i, "USE") && isWordAt(t, i + 1, "ROLLBACK") && isWordAt(t, i + 2, "SEGMENT") && isNameAt(t, i + 3)) i += 4;
+    else if (isWordAt(t, i, "NAME") && i + 1 < t.size() && t[i + 1].kind == TokenKind::String) {
         i += 2;
     } else {
         throw missing;
     }
-    if (word(t, i, "NAME") && i + 1 < t.size() && t[i + 1].kind == TokenKind::String) i += 2;
+    if (isWordAt(t, i, "NAME") && i + 1 < t.size() && t[i + 1].kind == TokenKind::String) i += 2;
     if (i != t.size()) throw notEnded();
 }
 
@@ -64,10 +53,10 @@ bool SimSession::transactionStatement(const QString& sql)
     const bool current = inTransaction_ && savepointsOf_ == transactions_;
     if (!current) savepoints_.clear();
 
-    if (word(t, 0, "SAVEPOINT")) {
-        if (!isName(t, 1)) throw DbError::ora(901, QStringLiteral("missing savepoint name"));
+    if (isWordAt(t, 0, "SAVEPOINT")) {
+        if (!isNameAt(t, 1)) throw DbError::ora(901, QStringLiteral("missing savepoint name"));
         if (t.size() > 2) throw notEnded();
-        const QString name = nameOf(t[1]);
+        const QString name = unquoted(t[1]);
         if (!inTransaction_) return true;  // committed with the statement
         plain(("SAVEPOINT " + savepointName(name)).constData());
         savepoints_.removeAll(name);
@@ -75,15 +64,15 @@ bool SimSession::transactionStatement(const QString& sql)
         savepointsOf_ = transactions_;
         return true;
     }
-    if (word(t, 0, "ROLLBACK")) {
+    if (isWordAt(t, 0, "ROLLBACK")) {
         size_t i = 1;
-        if (word(t, i, "WORK")) ++i;
-        if (!word(t, i, "TO")) return false;  // a plain ROLLBACK
+        if (isWordAt(t, i, "WORK")) ++i;
+        if (!isWordAt(t, i, "TO")) return false;  // a plain ROLLBACK
         ++i;
-        if (word(t, i, "SAVEPOINT")) ++i;
-        if (!isName(t, i)) throw DbError::ora(901, QStringLiteral("missing savepoint name"));
+        if (isWordAt(t, i, "SAVEPOINT")) ++i;
+        if (!isNameAt(t, i)) throw DbError::ora(901, QStringLiteral("missing savepoint name"));
         if (i + 1 != t.size()) throw notEnded();
-        const QString name = nameOf(t[i]);
+        const QString name = unquoted(t[i]);
         if (!current || !savepoints_.contains(name))
             throw DbError::ora(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
         plain(("ROLLBACK TO " + savepointName(name)).constData());
@@ -91,20 +80,20 @@ bool SimSession::transactionStatement(const QString& sql)
         savepoints_.erase(savepoints_.begin() + savepoints_.indexOf(name) + 1, savepoints_.end());
         return true;
     }
-    if (word(t, 0, "SET") && word(t, 1, "TRANSACTION")) {
+    if (isWordAt(t, 0, "SET") && isWordAt(t, 1, "TRANSACTION")) {
         checkSetTransaction(t);
         return true;
     }
-    if (word(t, 0, "LOCK") && word(t, 1, "TABLE")) {
+    if (isWordAt(t, 0, "LOCK") && isWordAt(t, 1, "TABLE")) {
         // LOCK TABLE [schema.]table [, ...] IN mode MODE [NOWAIT | WAIT n]
         QStringList tables;
         size_t i = 2;
         for (;;) {
-            if (!isName(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
+            if (!isNameAt(t, i)) throw DbError::ora(903, QStringLiteral("invalid table name"));
             // as written: a word or a quoted name, each a name alone
             QString table = t[i].text;
             ++i;
-            if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isName(t, i + 1)) {
+            if (i + 1 < t.size() && t[i].kind == TokenKind::Dot && isNameAt(t, i + 1)) {
                 table += u'.' + t[i + 1].text;
                 i += 2;
             }
@@ -115,15 +104,15 @@ bool SimSession::transactionStatement(const QString& sql)
             }
             break;
         }
-        if (!word(t, i, "IN")) throw DbError::ora(969, QStringLiteral("missing ON keyword"));
+        if (!isWordAt(t, i, "IN")) throw DbError::ora(969, QStringLiteral("missing ON keyword"));
         ++i;
         static const QSet<QString> modes = {"ROW SHARE", "ROW EXCLUSIVE", "SHARE UPDATE", "SHARE", "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
         QStringList mode;
         while (i < t.size() && t[i].kind == TokenKind::Word && t[i].text != u"MODE") mode << t[i++].text;
-        if (!modes.contains(mode.join(u' ')) || !word(t, i, "MODE")) throw DbError::ora(905, QStringLiteral("missing keyword"));
+        if (!modes.contains(mode.join(u' ')) || !isWordAt(t, i, "MODE")) throw DbError::ora(905, QStringLiteral("missing keyword"));
         ++i;
-        if (word(t, i, "NOWAIT")) ++i;
-        else if (word(t, i, "WAIT") && i + 1 < t.size() && t[i + 1].kind == TokenKind::Number) i += 2;
+        if (isWordAt(t, i, "NOWAIT")) ++i;
+        else if (isWordAt(t, i, "WAIT") && i + 1 < t.size() && t[i + 1].kind == TokenKind::Number) i += 2;
         if (i != t.size()) throw notEnded();
         // the tables must be there and reachable, as for a query of them
         for (const QString& table : tables) {

@@ -16,6 +16,12 @@
 
 namespace sirol::test {
 
+// One statement on a given session and the rows or error it should give.
+struct SessionStep {
+    const char* sql;
+    const char* expected;  // rows as "a|b; c|d", "no error" or the error
+};
+
 // A demo instance in a fresh folder, with helpers that run statements on a
 // driver session and read results as text.
 class SimTest : public DriverTest {
@@ -56,6 +62,12 @@ protected:
         } catch (const db::DbError& e) {
             return e.description();
         }
+    }
+
+    // Runs the steps in order on one session, each checked against its outcome.
+    static void runSteps(db::DriverSession& s, const std::vector<SessionStep>& steps)
+    {
+        for (const SessionStep& st : steps) EXPECT_EQ(outcomeOf(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
     }
 
     TempFolder temp;

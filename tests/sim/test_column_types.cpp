@@ -7,17 +7,10 @@
 namespace sirol::test {
 namespace {
 
-struct Step {
-    const char* sql;
-    const char* expected;  // rows as "a|b; c|d", "no error" or the error
-};
+using Step = SessionStep;
 
 class SimColumnTypes : public SimTest {
 protected:
-    static void runSteps(db::DriverSession& s, const std::vector<Step>& steps)
-    {
-        for (const Step& st : steps) EXPECT_EQ(outcomeOf(s, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
-    }
     static db::BoundParam text(const QString& v)
     {
         db::BoundParam p;

@@ -5,18 +5,12 @@
 namespace sirol::test {
 namespace {
 
-class SimObjectStatements : public SimTest {
-protected:
-    void steps(db::DriverSession& s, const std::vector<std::pair<const char*, const char*>>& list)
-    {
-        for (const auto& [sql, expected] : list) EXPECT_EQ(outcomeOf(s, QString::fromUtf8(sql)), QString::fromUtf8(expected)) << sql;
-    }
-};
+class SimObjectStatements : public SimTest {};
 
 TEST_F(SimObjectStatements, CompileFindsTheObjectOrSaysItIsNotThere)
 {
     auto s = logon();
-    steps(*s, {
+    runSteps(*s, {
         {"alter procedure raise_salary compile", "no error"},
         {"alter function annual_salary compile reuse settings", "no error"},
         {"alter view emp_view compile", "no error"},
@@ -41,23 +35,23 @@ TEST_F(SimObjectStatements, ADisabledTriggerDoesNotFireInAnySessionUntilEnabled)
 {
     auto s = logon();
     auto other = logon();
-    steps(*s, {
+    runSteps(*s, {
         {"alter trigger emp_biu disable", "no error"},
         {"select status from user_triggers where trigger_name = 'EMP_BIU'", "DISABLED"},
         {"insert into emp (empno, ename, deptno) values (9001, 'quiet', 10)", "no error"},
         {"select ename from emp where empno = 9001", "quiet"},
     });
-    steps(*other, {{"insert into emp (empno, ename, deptno) values (9002, 'also', 10)", "no error"}});
+    runSteps(*other, {{"insert into emp (empno, ename, deptno) values (9002, 'also', 10)", "no error"}});
     // a later logon keeps it disabled
     auto later = logon();
-    steps(*later, {
+    runSteps(*later, {
         {"insert into emp (empno, ename, deptno) values (9003, 'later', 10)", "no error"},
         {"select ename from emp where empno in (9002, 9003) order by empno", "also; later"},
         {"alter trigger emp_biu enable", "no error"},
         {"insert into emp (empno, ename, deptno) values (9004, 'loud', 10)", "no error"},
         {"select ename || ' ' || (select status from user_triggers where trigger_name = 'EMP_BIU') from emp where empno = 9004", "LOUD ENABLED"},
     });
-    steps(*s, {
+    runSteps(*s, {
         {"alter table emp disable all triggers", "no error"},
         {"select status from user_triggers where table_name = 'EMP'", "DISABLED"},
         {"update emp set ename = 'small' where empno = 9004", "no error"},

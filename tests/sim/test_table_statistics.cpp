@@ -5,22 +5,7 @@
 namespace sirol::test {
 namespace {
 
-class SimTableStatistics : public SimTest {
-protected:
-    struct Step {
-        bool dba;  // run by SYSTEM, else by SCOTT
-        const char* sql;
-        const char* expected;  // rows as "a|b; c|d", "no error" or the error
-    };
-
-    void runSteps(const std::vector<Step>& steps)
-    {
-        const auto scott = logon();
-        const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
-        for (const Step& st : steps)
-            EXPECT_EQ(outcomeOf(st.dba ? *system : *scott, QString::fromUtf8(st.sql)), QString::fromUtf8(st.expected)) << st.sql;
-    }
-};
+class SimTableStatistics : public SimStepTest {};
 
 TEST_F(SimTableStatistics, AnalyzeTableGathersAndDeletes)
 {
