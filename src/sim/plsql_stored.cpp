@@ -112,7 +112,14 @@ std::optional<QString> packageMember(Connection& c, const QString& owner, const 
 {
     const std::optional<QString> body = sourceOf(c, owner, package, "PACKAGE BODY");
     if (!body) return std::nullopt;
-    for (const Subprogram& sub : subprogramsOf(*body))
+    // a function called per row reads its body's subprograms once, as unitOf parses a unit once
+    thread_local QHash<QString, std::vector<Subprogram>> cache;
+    auto it = cache.constFind(*body);
+    if (it == cache.constEnd()) {
+        if (cache.size() > 64) cache.clear();
+        it = cache.insert(*body, subprogramsOf(*body));
+    }
+    for (const Subprogram& sub : *it)
         if (sub.name == member && sub.function == function) return sub.text;
     return std::nullopt;
 }
