@@ -20,7 +20,6 @@
 #include "shell/tool_window.h"
 #include "shell/version.h"
 #include "platform/oracle_home.h"
-#include "sim/instance.h"
 #include "sim/instance_template.h"
 #include "sim/sim.h"
 #include "sqltool/frmplan.h"
@@ -67,12 +66,12 @@ int main(int argc, char* argv[])
     if (parser.isSet(demo) || parser.isSet(instance)) {
         const QString folder = parser.isSet(instance) ? QDir(parser.value(instance)).absolutePath()
                                                       : sirol::sim::defaultInstanceFolder();
-        sirol::db::setDefaultDriver(sirol::sim::makeDriver(folder));
         // A new instance is a copy of the one built with the program.
         sirol::sim::setInstanceTemplate(QCoreApplication::applicationDirPath() + QStringLiteral("/demo-template"));
-        // The instance lists its own service for the login dialog.
+        // A new instance lists its service for the login dialog before it
+        // comes up; one made before opens while the windows are built.
         try {
-            sirol::sim::Instance::open(folder);
+            sirol::db::setDefaultDriver(sirol::sim::startDriver(folder));
         } catch (const sirol::db::DbError& e) {
             std::fprintf(stderr, "sirol: the demo instance in %s cannot be opened: %s\n",
                          qPrintable(folder), qPrintable(e.description()));
@@ -86,6 +85,11 @@ int main(int argc, char* argv[])
     }
 
     registerTools();
+    // The driver goes before the application does: an instance still
+    // opening on its own thread is waited for while everything is whole.
+    const struct DriverRelease {
+        ~DriverRelease() { sirol::db::setDefaultDriver(nullptr); }
+    } driverRelease;
 
     if (parser.isSet(exitAfter)) new sirol::app::ExitAfter(parser.value(exitAfter).toInt(), &app);
     QPointer<sirol::shell::frmMain> mainWindow = sirol::shell::Main();

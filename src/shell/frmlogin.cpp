@@ -201,6 +201,8 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     QFont nameFont(QStringLiteral("Lucida Sans Unicode"));
     nameFont.setPointSize(12);
     nameFont.setItalic(true);
+    // Its own face in full: not the dialog's bold.
+    nameFont.setBold(false);
     name->setFont(nameFont);
     setTextColour(name, QColor(0x80, 0x80, 0x80));
     name->setGeometry(twipsRect(5520, 3480, 690, 300));

@@ -1,3 +1,4 @@
+#include <future>
 #include <mutex>
 
 #include <QStandardPaths>
@@ -14,6 +15,16 @@ namespace {
 class SimDriver final : public db::Driver {
 public:
     explicit SimDriver(QString folder) : folder_(std::move(folder)) {}
+    // A logon still waiting for the instance when the driver goes waits here.
+    ~SimDriver() override
+    {
+        if (opening_.valid()) opening_.wait();
+    }
+
+    void openInBackground()
+    {
+        opening_ = std::async(std::launch::async, [folder = folder_] { return Instance::open(folder); });
+    }
 
     QString name() const override { return QStringLiteral("sim"); }
 
@@ -34,6 +45,8 @@ private:
     std::shared_ptr<Instance> instance()
     {
         const std::lock_guard lock(mutex_);
+        // get() hands over what stopped the opening, once; a later logon opens again.
+        if (!instance_ && opening_.valid()) instance_ = opening_.get();
         if (!instance_) instance_ = Instance::open(folder_);
         return instance_;
     }
@@ -41,6 +54,7 @@ private:
     QString folder_;
     std::mutex mutex_;
     std::shared_ptr<Instance> instance_;
+    std::future<std::shared_ptr<Instance>> opening_;
 };
 
 }  // namespace
@@ -48,6 +62,16 @@ private:
 std::shared_ptr<db::Driver> makeDriver(const QString& instanceFolder)
 {
     return std::make_shared<SimDriver>(instanceFolder);
+}
+
+std::shared_ptr<db::Driver> startDriver(const QString& instanceFolder)
+{
+    auto driver = std::make_shared<SimDriver>(instanceFolder);
+    if (Instance::existsIn(instanceFolder))
+        driver->openInBackground();
+    else
+        Instance::open(instanceFolder);
+    return driver;
 }
 
 QString defaultInstanceFolder()

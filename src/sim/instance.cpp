@@ -107,6 +107,13 @@ void addUser(sqlite3* db, const QString& name)
 QString Instance::seedFile() const { return folder_ + QStringLiteral("/seed.ini"); }
 QString Instance::schemaFile(const QString& user) const { return folder_ + u'/' + user.toUpper() + QStringLiteral(".db"); }
 QString Instance::dictionaryFile() const { return folder_ + QStringLiteral("/dictionary.db"); }
+QString Instance::serviceListFile() const { return folder_ + QStringLiteral("/network/admin/tnsnames.ora"); }
+
+bool Instance::existsIn(const QString& folder)
+{
+    const Instance probe(QDir(folder).absolutePath());
+    return QFileInfo::exists(probe.dictionaryFile()) && QFileInfo::exists(probe.serviceListFile());
+}
 
 std::shared_ptr<Instance> Instance::open(const QString& folder)
 {
@@ -143,10 +150,9 @@ void Instance::create()
     const QString text = upgrade ? withPasswordsOf(defaultSeedText(), previous) : seedText;
     seed_ = parseSeed(text);
 
-    const QString admin = folder_ + QStringLiteral("/network/admin");
-    const QString tns = admin + QStringLiteral("/tnsnames.ora");
+    const QString tns = serviceListFile();
     if (!QFileInfo::exists(tns)) {
-        QDir().mkpath(admin);
+        QDir().mkpath(QFileInfo(tns).path());
         writeFile(tns,
                   QStringLiteral("# Sirol demo instance\r\n"
                                  "%1 = (DESCRIPTION = (ADDRESS = (PROTOCOL = BEQ)(PROGRAM = sirol))"

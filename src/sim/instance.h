@@ -19,12 +19,16 @@ public:
     // seed file on first use, and the schema of every seed user the
     // dictionary does not know yet. Throws DbError.
     static std::shared_ptr<Instance> open(const QString& folder);
+    // Whether the folder holds an instance made before: its dictionary and
+    // the service list it writes for clients are there.
+    static bool existsIn(const QString& folder);
 
     const QString& folder() const { return folder_; }
     const Seed& seed() const { return seed_; }
     QString seedFile() const;
     QString schemaFile(const QString& user) const;
     QString dictionaryFile() const;
+    QString serviceListFile() const;
 
     // A session for a seed user; the caller has checked the password.
     std::unique_ptr<SimSession> connect(const SeedUser& user) const;

@@ -12,6 +12,14 @@ namespace sirol::sim {
 // and seeded at the first logon. Services "DEMO" (or the seed's) and "".
 std::shared_ptr<db::Driver> makeDriver(const QString& instanceFolder);
 
+// The demo instance for the program's start. A folder holding an instance
+// made before is opened on a thread of its own while the windows come up:
+// the first logon waits for it and fails with what stopped it (the next one
+// tries again). A new or unfinished folder is created and seeded before this
+// returns, so that the login dialog finds the service it lists; that throws
+// DbError.
+std::shared_ptr<db::Driver> startDriver(const QString& instanceFolder);
+
 // <per-user data folder>/demo
 QString defaultInstanceFolder();
 

@@ -99,6 +99,31 @@ protected:
 
 }  // namespace
 
+TEST_F(LoginFlowTest, DialogControlsCarryTheirTypefaces)
+{
+    frmLogin* d = frmLogin::load(nullptr);
+    struct Face {
+        const char* control;
+        double points;
+        bool bold;
+        bool italic;
+    };
+    const Face faces[] = {{"lblLabels_0", 8.25, true, false}, {"lblLabels_1", 8.25, true, false},
+                          {"lblLabels_2", 8.25, true, false}, {"ch_save", 8.25, true, false},
+                          {"txtService", 9, false, false},    {"txtUser", 9, false, false},
+                          {"txtPw", 9, false, false},         {"cmdOK", 9, false, false},
+                          {"cmdCancel", 9, false, false},     {"Label1_0", 9.75, false, false},
+                          {"Label2", 12, false, true},        {"lblLabels_3", 8.25, true, false}};
+    for (const Face& f : faces) {
+        const QWidget* w = d->findChild<QWidget*>(QLatin1String(f.control));
+        ASSERT_TRUE(w) << f.control;
+        EXPECT_DOUBLE_EQ(w->font().pointSizeF(), f.points) << f.control;
+        EXPECT_EQ(w->font().bold(), f.bold) << f.control;
+        EXPECT_EQ(w->font().italic(), f.italic) << f.control;
+    }
+    EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("Label2"))->font().family(), QStringLiteral("Lucida Sans Unicode"));
+}
+
 TEST_F(LoginFlowTest, FirstLoginOpensTheSqlTool)
 {
     QStringList services;

@@ -199,5 +199,53 @@ TEST_F(SimInstance, MalformedSeedIsReported)
     }
 }
 
+TEST_F(SimInstance, ProgramStartMakesANewInstanceBeforeReturning)
+{
+    driver = sim::startDriver(folder);
+    // The login dialog reads the service list as soon as this returns.
+    EXPECT_TRUE(readAll(folder + QStringLiteral("/network/admin/tnsnames.ora")).contains(QStringLiteral("SERVICE_NAME = DEMO")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/dictionary.db")));
+    EXPECT_EQ(scalar(*logon(), QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+}
+
+TEST_F(SimInstance, ProgramStartOpensAnEarlierInstanceBesideTheWindowsAndTheFirstLogonWaitsForIt)
+{
+    {
+        const auto s = logon();
+        run(*s, QStringLiteral("create table keepme (n number)"));
+        run(*s, QStringLiteral("insert into keepme values (42)"));
+        run(*s, QStringLiteral("commit"));
+    }
+    for (int start = 0; start < 3; ++start) {
+        driver = sim::startDriver(folder);
+        EXPECT_EQ(scalar(*logon(), QStringLiteral("select n from keepme")), QStringLiteral("42")) << start;
+        EXPECT_EQ(scalar(*logon(QStringLiteral("SYSTEM"), QStringLiteral("manager")), QStringLiteral("select count(*) from scott.emp")),
+                  QStringLiteral("14"));
+    }
+    // A start that ends before anyone logs on waits for the opening on its way out.
+    driver = sim::startDriver(folder);
+    driver.reset();
+    driver = sim::makeDriver(folder);
+    EXPECT_EQ(scalar(*logon(), QStringLiteral("select n from keepme")), QStringLiteral("42"));
+}
+
+TEST_F(SimInstance, AnEarlierInstanceThatCannotOpenFailsTheFirstLogonAndTheNextTriesAgain)
+{
+    logon();
+    const QString seedFile = folder + QStringLiteral("/seed.ini");
+    const QString seed = readAll(seedFile);
+    writeAll(seedFile, QStringLiteral("[user ../x]\npassword = a\n"));
+    driver = sim::startDriver(folder);
+    QString error = QStringLiteral("no error");
+    try {
+        logon();
+    } catch (const db::DbError& e) {
+        error = e.description();
+    }
+    EXPECT_EQ(error, QStringLiteral("Demo instance seed, line 1: unusable user name"));
+    writeAll(seedFile, seed);
+    EXPECT_EQ(scalar(*logon(), QStringLiteral("select count(*) from emp")), QStringLiteral("14"));
+}
+
 }  // namespace
 }  // namespace sirol::test
