@@ -108,6 +108,12 @@ int main(int argc, char** argv)
     }
     const double first = median(ours), firstBare = median(theirs);
 
+    const std::string platform = getenv("QT_QPA_PLATFORM");
+    const char* display = getenv("DISPLAY");
+    if (platform == "xcb" && display)
+        std::printf("platform: xcb, the X server on %s (windows mapped and drawn as a user sees them)\n", display);
+    else
+        std::printf("platform: %s (no display server: drawing into memory only)\n", platform.c_str());
     std::printf("baseline: a bare Qt main window with a menu bar and a status bar, closing once drawn\n");
     std::printf("measured: sirol --instance <folder> --exit-after 0 (main window and login dialog drawn, then closed)\n");
     std::printf("runs: %d of each, alternating; medians from start to exit\n\n", runs);
