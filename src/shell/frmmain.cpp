@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "shell/frmabout.h"
 #include "shell/tool_window.h"
+#include "shell/toolbar_style.h"
 #include "shell/version.h"
 #include "shell/window_arrange.h"
 
@@ -260,6 +261,10 @@ void frmMain::buildToolBars()
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(QSize(18, 18));
     addToolBar(Qt::TopToolBarArea, Toolbar1);
+    // Drawn as the application's style draws them, without starting painter
+    // threads on the first paint.
+    if (QStyle* barStyle = make_toolbar_style(QApplication::style(), this))
+        for (QToolBar* bar : {Toolbar2, Toolbar1}) bar->setStyle(barStyle);
 
     auto keyed = [](QToolBar* bar, const QString& key, const QIcon& icon, const QString& tip) {
         QAction* a = bar->addAction(icon, tip);

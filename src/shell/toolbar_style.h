@@ -1,0 +1,29 @@
+// The style of the main window's toolbars: the application's style, with the
+// default style's toolbar bevel drawn as row fills so painting a bar starts
+// no painter threads.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace sirol::shell {
+
+// Draws the bevel of a horizontal top bar itself when the base style is the
+// default style and the painter works in whole device pixels; everything
+// else, and every other look, is the base style's own.
+class ToolBarStyle : public QProxyStyle {
+public:
+    // baseKey names the style to wrap, as QStyleFactory knows it.
+    explicit ToolBarStyle(const QString& baseKey);
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+
+private:
+    bool ownsBevel_ = false;
+};
+
+// A ToolBarStyle over the application's style, owned by owner; none when that
+// style cannot be made again by its name, so the bars keep it as it is.
+ToolBarStyle* make_toolbar_style(const QStyle* appStyle, QObject* owner);
+
+}  // namespace sirol::shell
