@@ -123,13 +123,15 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     lblLabels[0] = fieldLabel(this, 0, QStringLiteral("Service Name :"), twipsRect(4080, 120, 1680, 255));
     txtService = new QComboBox(this);
     txtService->setObjectName(QStringLiteral("txtService"));
+    // The face first: set after the edit box and the drop-down list exist, it
+    // would be resolved again for each of them.
+    txtService->setFont(koreanFont(9, false));
     txtService->setEditable(true);
     txtService->setInsertPolicy(QComboBox::NoInsert);
     // What is typed goes in exactly as typed: no inline completion from the
     // list. A pick from the list still fills the box.
     txtService->setCompleter(nullptr);
     txtService->setGeometry(twipsRect(4080, 360, 2175, 300));
-    txtService->setFont(koreanFont(9, false));
     lblLabels[0]->setBuddy(txtService);
 
     lblLabels[1] = fieldLabel(this, 1, QStringLiteral("User Name :"), twipsRect(4080, 720, 1560, 255));
