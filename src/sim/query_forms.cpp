@@ -14,6 +14,7 @@
 #include "sim/outer_join.h"
 #include "sim/pivot.h"
 #include "sim/query_checks.h"
+#include "sim/row_limit.h"
 #include "sim/table_clauses.h"
 
 namespace sirol::sim {
@@ -46,52 +47,6 @@ void renameMinus(std::vector<Node>& nodes)
 {
     for (Node& n : nodes)
         if (isWordNode(n, "MINUS")) n.token.text = QStringLiteral("EXCEPT");
-}
-
-// Whether a value node of OFFSET or FETCH: a number, a marker or a parenthesised expression.
-bool isRowCount(const Node& n)
-{
-    return n.token.kind == TokenKind::Number || n.token.kind == TokenKind::Param || n.token.kind == TokenKind::Bind || n.isGroup();
-}
-
-// [OFFSET m ROW[S]] [FETCH FIRST|NEXT n ROW[S] ONLY] as LIMIT [m,] n.
-void fetchFirst(std::vector<Node>& nodes)
-{
-    const DbError ended = DbError::ora(933, QStringLiteral("SQL command not properly ended"));
-    size_t start = nodes.size(), end = nodes.size();
-    std::optional<Node> offset, count;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (isWordNode(nodes[i], "OFFSET") && i + 1 < nodes.size() && isRowCount(nodes[i + 1])) {
-            start = std::min(start, i);
-            offset = nodes[i + 1];
-            size_t k = i + 2;
-            if (k < nodes.size() && (isWordNode(nodes[k], "ROW") || isWordNode(nodes[k], "ROWS"))) ++k;
-            end = k;
-            i = k - 1;
-        } else if (isWordNode(nodes[i], "FETCH") && i + 1 < nodes.size()
-                   && (isWordNode(nodes[i + 1], "FIRST") || isWordNode(nodes[i + 1], "NEXT"))) {
-            start = std::min(start, i);
-            size_t k = i + 2;
-            if (k < nodes.size() && isRowCount(nodes[k])) count = nodes[k++];
-            else count = madeNode(TokenKind::Number, QStringLiteral("1"), nodes[i]);
-            if (k < nodes.size() && (isWordNode(nodes[k], "ROW") || isWordNode(nodes[k], "ROWS"))) ++k;
-            else throw DbError::ora(905, QStringLiteral("missing keyword"));
-            if (k < nodes.size() && isWordNode(nodes[k], "ONLY")) ++k;
-            else throw DbError::ora(3001, QStringLiteral("unimplemented feature"));  // PERCENT, WITH TIES
-            end = k;
-            i = k - 1;
-        }
-    }
-    if (start == nodes.size()) return;
-    if (end < nodes.size() && !isWordNode(nodes[end], "FOR")) throw ended;
-    std::vector<Node> limit{madeWord(QStringLiteral("LIMIT"), nodes[start])};
-    if (offset) {
-        appendSpaced(limit, {*offset});
-        limit.push_back(madeNode(TokenKind::Comma, QStringLiteral(","), nodes[start], false));
-    }
-    appendSpaced(limit, {count ? *count : madeNode(TokenKind::Number, QStringLiteral("-1"), nodes[start])});
-    nodes.erase(nodes.begin() + static_cast<long>(start), nodes.begin() + static_cast<long>(end));
-    nodes.insert(nodes.begin() + static_cast<long>(start), limit.begin(), limit.end());
 }
 
 // FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED]: every read here is consistent already.
@@ -475,13 +430,13 @@ void blockForms(std::vector<Node>& block, const Context& context)
 std::vector<Node> queryForms(const std::vector<Node>& level, const Context& context)
 {
     std::vector<Node> nodes = level;
+    rowLimit(nodes, context);
     pivotClauses(nodes, context);
     tableClauses(nodes, context);
     renameMinus(nodes);
     calls(nodes);
     forUpdate(nodes);
     nullsOrder(nodes);
-    fetchFirst(nodes);
     anyAll(nodes);
     singleRowSubqueries(nodes);
     castTimeWrites(nodes, context);

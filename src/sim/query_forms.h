@@ -5,8 +5,8 @@
 #include "sim/dialect.h"
 
 // Oracle's query forms that SQLite spells otherwise or lacks, rewritten on
-// one nested level before it is emitted: MINUS, FETCH FIRST / OFFSET,
-// FOR UPDATE, Oracle's NULL ordering, > ANY / > ALL, ROWNUM, (+) outer
+// one nested level before it is emitted: the row-limiting clause (see
+// row_limit.h), MINUS, FOR UPDATE, Oracle's NULL ordering, > ANY / > ALL, ROWNUM, (+) outer
 // joins, hierarchical queries, ROLLUP / CUBE / GROUPING SETS, and the
 // implicit conversions of a text compared with a number or a date.
 namespace sirol::sim {
