@@ -9,6 +9,7 @@
 #include "sim/catalog.h"
 #include "sim/session.h"
 #include "sim/temporary_tables.h"
+#include "sim/xplan.h"
 
 namespace sirol::sim {
 
@@ -138,7 +139,7 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     // ALTER TABLE rewrites the schema tables of temp too (views over the table)
     if (database == u"temp" && table.startsWith(QStringLiteral("sqlite_"))) return SQLITE_OK;
     // a global temporary table's rows are the session's own, in temp
-    if ((database == u"temp" && !(dml && isTemporaryCopy(*c, table))) || dictionary) return deny();
+    if ((database == u"temp" && !(dml && (isTemporaryCopy(*c, table) || isPublicPlanTable(*c, table)))) || dictionary) return deny();
     if (!c->dba && !own && !dml) return deny();
     // Creating in one's own schema takes the system privilege too (RESOURCE gives CREATE TABLE).
     if (own && !c->dba && ((action == SQLITE_CREATE_TABLE && !c->rights.has(QStringLiteral("CREATE TABLE")))

@@ -1,6 +1,7 @@
 // EXPLAIN PLAN in a demo session: the plan source that answers the plan
 // builder from the session's catalog, and the filling of the plan table.
 #include <cmath>
+#include <map>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "sim/errors.h"
 #include "sim/explain.h"
 #include "sim/session.h"
+#include "sim/xplan.h"
 
 namespace sirol::sim {
 
@@ -184,28 +186,45 @@ void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
     const QString database = c.databaseOf(tr.planOwner);
     SchemaCatalog* schema = database.isEmpty() ? nullptr : c.catalog->byDatabase(database);
     const bool named = tr.planTable != u"PLAN_TABLE" || tr.planOwner != c.user;
-    if (!schema || !schema->isView.contains(tr.planTable) || schema->isView.value(tr.planTable))
+    // Without one of its own the login's PLAN_TABLE is the public one.
+    const bool publicTable = !named && schema && !schema->isView.contains(tr.planTable);
+    if (!publicTable && (!schema || !schema->isView.contains(tr.planTable) || schema->isView.value(tr.planTable)))
         throw named ? DbError::ora(2404, QStringLiteral("specified plan table not found"))
                     : DbError::ora(2402, QStringLiteral("PLAN_TABLE not found"));
     if (database != u"main" && !c.dba) throw DbError::ora(1031, QStringLiteral("insufficient privileges"));
-    const QString into = quotedName(database) + u'.' + quotedName(tr.planTable);
+    const QString into = publicTable ? publicPlanTable(c) : quotedName(database) + u'.' + quotedName(tr.planTable);
     const QString now = sirol::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The public table also numbers its plans and gives each row its depth.
+    QString planId;
+    std::map<int, int> depth;
+    if (publicTable) {
+        const std::vector<QStringList> last = c.catalog->query(QStringLiteral("SELECT coalesce(max(PLAN_ID), 0) + 1 FROM %1").arg(into));
+        planId = last.empty() ? QStringLiteral("1") : last.front().value(0);
+        for (const PlanRow& r : plan) depth[r.id] = r.parentId && depth.count(*r.parentId) ? depth[*r.parentId] + 1 : 0;
+    }
     // Rows of the current transaction, if one is open, like any other DML.
     plain("SAVEPOINT oracle_explain");
     try {
         for (const PlanRow& r : plan) {
             auto num = [](const std::optional<long long>& v) { return v ? QString::number(*v) : QString(); };
-            internal(QStringLiteral("INSERT INTO %1 (STATEMENT_ID, TIMESTAMP, OPERATION, OPTIONS, OBJECT_OWNER, OBJECT_NAME, "
-                                    "OBJECT_TYPE, OPTIMIZER, ID, PARENT_ID, POSITION, COST, CARDINALITY, BYTES) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
-                                    "CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER))")
-                         .arg(into),
-                     {tr.statementId.isEmpty() ? QString() : tr.statementId, now, r.operation,
+            QStringList binds{tr.statementId.isEmpty() ? QString() : tr.statementId, now, r.operation,
                       r.options.isEmpty() ? QString() : r.options, r.objectOwner.isEmpty() ? QString() : r.objectOwner,
                       r.objectName.isEmpty() ? QString() : r.objectName, r.objectType.isEmpty() ? QString() : r.objectType,
                       r.optimizer.isEmpty() ? QString() : r.optimizer, QString::number(r.id),
                       r.parentId ? QString::number(*r.parentId) : QString(), QString::number(r.position), num(r.cost),
-                      num(r.cardinality), num(r.bytes)});
+                      num(r.cardinality), num(r.bytes)};
+            QString more, values;
+            if (publicTable) {
+                more = QStringLiteral(", PLAN_ID, DEPTH");
+                values = QStringLiteral(", CAST(? AS INTEGER), CAST(? AS INTEGER)");
+                binds << planId << QString::number(depth[r.id]);
+            }
+            internal(QStringLiteral("INSERT INTO %1 (STATEMENT_ID, TIMESTAMP, OPERATION, OPTIONS, OBJECT_OWNER, OBJECT_NAME, "
+                                    "OBJECT_TYPE, OPTIMIZER, ID, PARENT_ID, POSITION, COST, CARDINALITY, BYTES%2) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                    "CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER)%3)")
+                         .arg(into, more, values),
+                     binds);
         }
     } catch (...) {
         sqlite3_exec(c.db, "ROLLBACK TO oracle_explain; RELEASE oracle_explain", nullptr, nullptr, nullptr);

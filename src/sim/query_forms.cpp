@@ -16,6 +16,7 @@
 #include "sim/query_checks.h"
 #include "sim/row_limit.h"
 #include "sim/table_clauses.h"
+#include "sim/xplan.h"
 
 namespace sirol::sim {
 
@@ -431,6 +432,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
 {
     std::vector<Node> nodes = level;
     rowLimit(nodes, context);
+    xplanCalls(nodes);
     pivotClauses(nodes, context);
     tableClauses(nodes, context);
     renameMinus(nodes);

@@ -40,6 +40,7 @@
 #include "sim/table_ddl.h"
 #include "sim/table_stats.h"
 #include "sim/temporary_tables.h"
+#include "sim/xplan.h"
 
 namespace sirol::sim {
 
@@ -195,8 +196,10 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.perf = PerfModel::forFolder(instance.folder(), perfSettings(instance.seed()));
     c.sid = c.perf->openSession(user.name, QStringLiteral("sirol@demo")).sid;
     registerPerfViews(c.db, c.perf, c.sid, readsDictionary(c));
+    registerPlanDisplay(c);
     sqlite3_progress_handler(c.db, 1000, progress, &c);
     syncTemporaryTables(c);
+    syncPlanTable(c);
     installAuthorizer(c);
     c.statements = std::make_unique<StatementCache>(c);
     c.guarded = true;
@@ -347,6 +350,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
         }
     } endRows{*this};
     syncTemporaryTables(c);
+    syncPlanTable(c);
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (transactionStatement(sql)) return {};

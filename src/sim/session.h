@@ -62,6 +62,7 @@ struct Connection {
     std::map<QString, StoredNames> storedNames;  // by database: the tables' and views' names as stored
     std::shared_ptr<void> storageWatch;    // the storage model's change counter
     QSet<QString> packageFunctions;        // PACKAGE.FUNCTION names SQL may call
+    bool publicPlanTable = false;          // holds the public plan table (xplan.h)
 
     QString ownerOf(const QString& database) const;
     QString databaseOf(const QString& owner) const;  // "main", the attached name, or empty when unknown

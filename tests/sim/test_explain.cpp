@@ -109,8 +109,10 @@ TEST_F(SimExplain, StatementsThatCannotBeExplainedFailAsOracle)
         {"explain plan into my_plan for select * from emp", "ORA-02404: specified plan table not found"},
     };
     for (const auto& [sql, message] : cases) EXPECT_EQ(errorOf(*s, QString::fromUtf8(sql)), QString::fromUtf8(message)) << sql;
+    // without its own table the login's plans go to the public one
     run(*s, QStringLiteral("drop table plan_table"));
-    EXPECT_EQ(errorOf(*s, QStringLiteral("explain plan for select * from emp")), QStringLiteral("ORA-02402: PLAN_TABLE not found"));
+    EXPECT_EQ(errorOf(*s, QStringLiteral("explain plan for select * from emp")), QStringLiteral("no error"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select tname from tab where tname = 'PLAN_TABLE'")), QStringList());
 }
 
 TEST_F(SimExplain, ExplainRunsNothingAndCommitsNothing)

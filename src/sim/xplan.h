@@ -1,0 +1,34 @@
+#pragma once
+
+// The public plan table and DBMS_XPLAN.DISPLAY. A login without a PLAN_TABLE
+// of its own explains into the public one: each session keeps its rows in a
+// TEMP table named PLAN_TABLE (ON COMMIT PRESERVE ROWS), which goes once the
+// login has a PLAN_TABLE of its own, as that one comes first by name.
+#include <vector>
+
+#include <QString>
+
+namespace sirol::sim {
+
+struct Connection;
+struct Node;
+
+// Gives the session the public plan table while its login has no
+// PLAN_TABLE, and lets go of it once it has; cheap when nothing changed.
+void syncPlanTable(Connection& c);
+
+// The public plan table as an SQLite name, made again should a rolled back
+// transaction have taken it.
+QString publicPlanTable(Connection& c);
+
+// Whether the session writes this TEMP table as its public plan table.
+bool isPublicPlanTable(const Connection& c, const QString& table);
+
+// TABLE(DBMS_XPLAN.DISPLAY[(table_name, statement_id, format)]) in a FROM
+// clause of one nested level, as the instance's table function.
+void xplanCalls(std::vector<Node>& nodes);
+
+// Registers that table function on the session's handle.
+void registerPlanDisplay(Connection& c);
+
+}  // namespace sirol::sim
