@@ -30,7 +30,8 @@ namespace {
 bool beyondToolBlocks(const QString& sql)
 {
     static const QSet<QString> words = {"IF", "LOOP", "WHILE", "FOR", "CASE", "RAISE", "RAISE_APPLICATION_ERROR", "EXIT", "RETURN",
-                                        "CURSOR", "USING", "GOTO", "OPEN", "FETCH", "CLOSE", "CONSTANT", "DBMS_OUTPUT"};
+                                        "CURSOR", "USING", "GOTO", "OPEN", "FETCH", "CLOSE", "CONSTANT", "DBMS_OUTPUT",
+                                        "TYPE", "FORALL", "BULK", "SYS_REFCURSOR", "PROCEDURE", "FUNCTION"};
     const std::vector<Token> t = tokenize(sql);
     bool body = false;
     for (size_t i = 0; i < t.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "sim/dialect.h"
 #include "sim/plsql.h"
+#include "sim/plsql_collections.h"
 #include "sim/plsql_cursor.h"
 
 namespace sirol::sim {
@@ -21,6 +22,8 @@ struct Variable {
     QString init;  // default expression, empty for none
     bool out = false, in = true;
     QString rowtype;  // a record: the query whose columns are its fields
+    QString typeName; // a declared TYPE or SYS_REFCURSOR
+    int line = 0;     // where it is declared
 };
 
 struct Statement;
@@ -33,7 +36,7 @@ struct Handler {
 
 struct Statement {
     enum class Kind { Null, Assign, If, Loop, While, For, CursorFor, Exit, Continue, Return, Sql, Dynamic, Call, RaiseError, Raise, Commit, Rollback, Block,
-                      Open, Fetch, Close };
+                      Open, Fetch, Close, AssignElement, Forall, Output };
     Kind kind = Kind::Null;
     int line = 1;
     QString target;                 // Assign: variable or record.field; For, CursorFor: loop variable or record; Raise: exception name
@@ -45,6 +48,12 @@ struct Statement {
     Statements body;                // loops and blocks
     std::vector<Variable> declarations;
     std::vector<Handler> handlers;
+    QString field;                  // AssignElement: the record field set, if any; Forall: INDICES or VALUES
+    bool bulk = false;              // Sql, Fetch, Dynamic: BULK COLLECT INTO
+    bool dynamic = false;           // Open: OPEN cursor FOR a text
+    int endLine = 0;                // Block: the line of its END
+    QString limit;                  // Fetch: the LIMIT expression
+    std::vector<std::shared_ptr<const ProgramUnit>> subprograms;  // Block: the procedures and functions it declares
 };
 
 struct ProgramUnit {
@@ -54,9 +63,14 @@ struct ProgramUnit {
     ParamType returnType = ParamType::String;
     std::vector<Variable> parameters;
     Statement block;
+    // The unit's declared TYPEs, and its cursor variables (each also in cursors).
+    QHash<QString, std::shared_ptr<const PlsqlType>> types;
 };
 
 namespace {
+
+// The tokenizer quotes LIMIT, a name in Oracle SQL; in PL/SQL it is also FETCH's clause and a collection method.
+bool isLimitWord(const Token& t) { return t.kind == TokenKind::Quoted && t.original.compare(QLatin1String("LIMIT"), Qt::CaseInsensitive) == 0; }
 
 std::optional<ParamType> typeNamed(const QString& type)
 {
@@ -77,25 +91,42 @@ public:
 
 private:
     QHash<QString, QString> cursors_;  // declared cursors: name, query
+    QHash<QString, std::shared_ptr<const PlsqlType>> types_;  // declared TYPEs
+    QSet<QString> refCursors_;         // cursor variables
 
 public:
 
     std::shared_ptr<ProgramUnit> read()
     {
-        auto unit = std::make_shared<ProgramUnit>();
         expectWord("CREATE");
         if (word("OR")) {
             ++i_;
             expectWord("REPLACE");
         }
+        if (!word("FUNCTION") && !word("PROCEDURE")) unexpected(QStringLiteral("procedure function"));
+        auto unit = subprogram(true);
+        if (at()) unexpected(QStringLiteral("end-of-file"));
+        unit->cursors = cursors_.keys();
+        for (const QString& c : refCursors_)
+            if (!unit->cursors.contains(c)) unit->cursors << c;
+        unit->types = types_;
+        return unit;
+    }
+
+private:
+    // PROCEDURE | FUNCTION name [(parameters)] [RETURN type] IS ... END [name];
+    // nothing for a local forward declaration.
+    std::shared_ptr<ProgramUnit> subprogram(bool stored)
+    {
+        auto unit = std::make_shared<ProgramUnit>();
         unit->function = word("FUNCTION");
-        if (!unit->function && !word("PROCEDURE")) unexpected(QStringLiteral("procedure function"));
         ++i_;
         unit->name = identifier();
-        if (is(TokenKind::Dot)) {
+        if (stored && is(TokenKind::Dot)) {
             ++i_;
             unit->name = identifier();
         }
+        if (!stored) unit->name = unit->name.toUpper();
         if (is(TokenKind::LParen)) {
             ++i_;
             for (;;) {
@@ -107,19 +138,113 @@ public:
         }
         if (unit->function) {
             expectWord("RETURN");
+            if (at() && types_.contains(at()->text.toUpper())) restriction(QStringLiteral("functions returning a %1").arg(at()->text));
             unit->returnType = typeHere();
+        }
+        if (!stored && is(TokenKind::Semicolon)) {
+            ++i_;
+            return nullptr;
         }
         if (!word("IS") && !word("AS")) unexpected(QStringLiteral("is as"));
         ++i_;
         unit->block = blockBody(true);
         if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) ++i_;  // END name
         expect(TokenKind::Semicolon, QStringLiteral(";"));
-        if (at()) unexpected(QStringLiteral("end-of-file"));
-        unit->cursors = cursors_.keys();
         return unit;
     }
 
-private:
+    // A declared TYPE or SYS_REFCURSOR naming a variable's or parameter's type.
+    bool declaredTypeHere(Variable& v)
+    {
+        const Token* t = at();
+        if (!t || t->kind != TokenKind::Word || is(TokenKind::Dot, 1) || (is(TokenKind::Op, 1) && at(1)->text == u"%")) return false;
+        if (t->text == u"SYS_REFCURSOR") {
+            refCursors_.insert(v.name);
+        } else {
+            const auto type = types_.constFind(t->text);
+            if (type == types_.constEnd()) return false;
+            if ((*type)->kind == PlsqlType::Kind::RefCursor) refCursors_.insert(v.name);
+        }
+        v.typeName = t->text;
+        ++i_;
+        return true;
+    }
+
+    // TYPE name IS TABLE OF t [INDEX BY k] | VARRAY (n) OF t | RECORD (fields) | REF CURSOR [RETURN t];
+    void typeDeclaration()
+    {
+        ++i_;
+        const QString name = identifier().toUpper();
+        if (!word("IS") && !word("AS")) unexpected(QStringLiteral("is"));
+        ++i_;
+        auto type = std::make_shared<PlsqlType>();
+        auto elementOf = [&] {
+            if (const std::optional<QString> source = rowtypeHere()) {
+                type->rowtype = *source;
+                return;
+            }
+            if (at() && types_.contains(at()->text) && !is(TokenKind::Dot, 1)) {
+                const PlsqlType& of = *types_.value(at()->text);
+                if (of.kind != PlsqlType::Kind::Record) restriction(QStringLiteral("collections of collections"));
+                type->fields = of.fields;
+                ++i_;
+                return;
+            }
+            type->element = typeHere();
+        };
+        if (word("TABLE")) {
+            ++i_;
+            expectWord("OF");
+            elementOf();
+            if (word("NOT")) { ++i_; expectWord("NULL"); }
+            if (word("INDEX")) {
+                ++i_;
+                expectWord("BY");
+                type->kind = PlsqlType::Kind::Associative;
+                const QString key = at() ? at()->text : QString();
+                type->textKeys = key != u"PLS_INTEGER" && key != u"BINARY_INTEGER" && key != u"SIMPLE_INTEGER";
+                typeHere();
+            }
+        } else if (word("VARRAY") || (word("VARYING") && word("ARRAY", 1))) {
+            i_ += word("VARYING") ? 2 : 1;
+            type->kind = PlsqlType::Kind::Varray;
+            expect(TokenKind::LParen, QStringLiteral("("));
+            if (!is(TokenKind::Number)) unexpected(QStringLiteral("<an integer literal>"));
+            type->limit = at()->text.toLongLong();
+            ++i_;
+            expect(TokenKind::RParen, QStringLiteral(")"));
+            expectWord("OF");
+            elementOf();
+            if (word("NOT")) { ++i_; expectWord("NULL"); }
+        } else if (word("RECORD")) {
+            ++i_;
+            type->kind = PlsqlType::Kind::Record;
+            expect(TokenKind::LParen, QStringLiteral("("));
+            for (;;) {
+                Variable field;
+                field.name = identifier().toUpper();
+                typeHere();
+                if (word("NOT")) { ++i_; expectWord("NULL"); }
+                if (word("DEFAULT") || (is(TokenKind::Op) && at()->text == u":=")) restriction(QStringLiteral("record field defaults"));
+                type->fields << field.name;
+                if (is(TokenKind::RParen)) break;
+                expect(TokenKind::Comma, QStringLiteral(", )"));
+            }
+            ++i_;
+        } else if (word("REF") && word("CURSOR", 1)) {
+            i_ += 2;
+            type->kind = PlsqlType::Kind::RefCursor;
+            if (word("RETURN")) {
+                ++i_;
+                if (!rowtypeHere()) typeHere();
+            }
+        } else {
+            unexpected(QStringLiteral("table varray record ref"));
+        }
+        semicolon();
+        types_.insert(name, type);
+    }
+
     int lineAt(int offset) const
     {
         int line = 0, column = 0;
@@ -197,7 +322,11 @@ private:
             v.in = t_[i_ - 2].text == u"IN";
         }
         if (word("NOCOPY")) ++i_;
-        v.type = typeHere();
+        if (declaredTypeHere(v)) {
+            if (refCursors_.contains(v.name)) restriction(QStringLiteral("cursor variable parameters"));
+        } else {
+            v.type = typeHere();
+        }
         if (word("DEFAULT") || (is(TokenKind::Op) && at()->text == u":=")) {
             ++i_;
             v.init = textUntil({}, true);
@@ -225,7 +354,7 @@ private:
 
     void semicolon() { expect(TokenKind::Semicolon, QStringLiteral(";")); }
 
-    std::vector<Variable> declarations()
+    std::vector<Variable> declarations(Statement& b)
     {
         std::vector<Variable> out;
         while (at() && !word("BEGIN")) {
@@ -239,8 +368,17 @@ private:
                 semicolon();
                 continue;
             }
-            if (word("TYPE") || word("PROCEDURE") || word("FUNCTION") || word("PRAGMA")) restriction(at()->text);
+            if (word("TYPE")) {
+                typeDeclaration();
+                continue;
+            }
+            if (word("PROCEDURE") || word("FUNCTION")) {
+                if (auto sub = subprogram(false)) b.subprograms.push_back(std::move(sub));
+                continue;
+            }
+            if (word("PRAGMA")) restriction(at()->text);
             Variable v;
+            v.line = lineAt(offsetHere());
             v.name = identifier().toUpper();
             if (const std::optional<QString> source = rowtypeHere()) {
                 v.rowtype = *source;
@@ -254,7 +392,7 @@ private:
                 continue;
             }
             if (word("CONSTANT")) ++i_;
-            v.type = typeHere();
+            if (!declaredTypeHere(v)) v.type = typeHere();
             if (word("NOT")) {
                 ++i_;
                 expectWord("NULL");
@@ -275,7 +413,7 @@ private:
         Statement b;
         b.kind = Statement::Kind::Block;
         b.line = lineAt(offsetHere());
-        if (declared) b.declarations = declarations();
+        if (declared) b.declarations = declarations(b);
         expectWord("BEGIN");
         b.body = statements();
         if (b.body.empty()) unexpected(QStringLiteral("begin case declare exit for goto if loop mod null raise return select update while"));
@@ -294,6 +432,7 @@ private:
                 b.handlers.push_back(std::move(h));
             }
         }
+        b.endLine = lineAt(offsetHere());
         expectWord("END");
         return b;
     }
@@ -454,10 +593,15 @@ private:
             const bool query = word("SELECT") || word("WITH");
             const size_t first = i_;
             int depth = 0;
-            size_t into = 0, from = 0;
+            size_t into = 0, from = 0, bulkAt = 0;
             for (; at() && !is(TokenKind::Semicolon); ++i_) {
                 if (is(TokenKind::LParen)) ++depth;
                 if (is(TokenKind::RParen)) --depth;
+                if (depth == 0 && query && !into && word("BULK") && word("COLLECT", 1) && word("INTO", 2)) {
+                    s.bulk = true;
+                    bulkAt = i_;
+                    i_ += 2;
+                }
                 if (depth == 0 && query && word("INTO") && !into) into = i_;
                 if (depth == 0 && into && !from && word("FROM")) from = i_;
             }
@@ -467,7 +611,8 @@ private:
                 if (!from) unexpected(QStringLiteral("from"));
                 for (size_t k = into + 1; k < from; ++k)
                     if (t_[k].kind == TokenKind::Word || t_[k].kind == TokenKind::Quoted) s.into << t_[k].text.toUpper();
-                s.text = sql_.mid(t_[first].offset, t_[into].offset - t_[first].offset) + sql_.mid(t_[from].offset, offsetHere() - t_[from].offset);
+                const size_t cut = s.bulk ? bulkAt : into;
+                s.text = sql_.mid(t_[first].offset, t_[cut].offset - t_[first].offset) + sql_.mid(t_[from].offset, offsetHere() - t_[from].offset);
             } else {
                 s.text = sql_.mid(t_[first].offset, offsetHere() - t_[first].offset);
             }
@@ -476,8 +621,14 @@ private:
             ++i_;
             expectWord("IMMEDIATE");
             s.kind = K::Dynamic;
-            s.text = textUntil({"INTO", "USING"});
-            // [INTO variable, ...] [USING [IN] expression, ...]
+            s.text = textUntil({"INTO", "USING", "BULK"});
+            // [[BULK COLLECT] INTO variable, ...] [USING [IN] expression, ...]
+            if (word("BULK")) {
+                ++i_;
+                expectWord("COLLECT");
+                s.bulk = true;
+                if (!word("INTO")) unexpected(QStringLiteral("into"));
+            }
             if (word("INTO")) {
                 do {
                     ++i_;
@@ -498,9 +649,23 @@ private:
             ++i_;
             const int nameAt = offsetHere();
             s.target = identifier().toUpper();
-            if (!cursors_.contains(s.target))
+            if (!cursors_.contains(s.target) && !refCursors_.contains(s.target))
                 throw errorAt(nameAt, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(s.target));
-            if (verb == u"OPEN") {
+            if (verb == u"OPEN" && refCursors_.contains(s.target)) {
+                // OPEN cursor FOR query | text [USING binds]
+                s.kind = K::Open;
+                expectWord("FOR");
+                s.dynamic = !word("SELECT") && !word("WITH");
+                s.text = s.dynamic ? textUntil({"USING"}) : textUntil({});
+                if (word("USING")) {
+                    if (!s.dynamic) unexpected(QStringLiteral(";"));
+                    do {
+                        ++i_;
+                        if (word("IN")) ++i_;
+                        s.args << textUntil({}, true);
+                    } while (is(TokenKind::Comma));
+                }
+            } else if (verb == u"OPEN") {
                 if (is(TokenKind::LParen)) restriction(QStringLiteral("cursor parameters"));
                 s.kind = K::Open;
                 s.text = cursors_.value(s.target);
@@ -508,25 +673,85 @@ private:
                 s.kind = K::Close;
             } else {
                 s.kind = K::Fetch;
-                if (word("BULK")) restriction(QStringLiteral("BULK COLLECT"));
+                if (word("BULK")) {
+                    ++i_;
+                    expectWord("COLLECT");
+                    s.bulk = true;
+                }
                 expectWord("INTO");
                 do {
                     if (is(TokenKind::Comma)) ++i_;
                     s.into << identifier().toUpper();
                 } while (is(TokenKind::Comma));
+                if (s.bulk && at() && isLimitWord(*at())) {
+                    ++i_;
+                    s.limit = textUntil({});
+                }
             }
+        } else if (word("FORALL")) {
+            // FORALL i IN lo .. hi | INDICES OF c [BETWEEN lo AND hi] | VALUES OF c  dml;
+            s.kind = K::Forall;
+            ++i_;
+            s.target = identifier().toUpper();
+            expectWord("IN");
+            static const QSet<QString> dml = {"INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE", "SAVE"};
+            if ((word("INDICES") || word("VALUES")) && word("OF", 1)) {
+                s.field = at()->text;
+                i_ += 2;
+                s.text = identifier().toUpper();
+                if (s.field == u"INDICES" && word("BETWEEN")) {
+                    ++i_;
+                    s.args << textUntil({"AND"});
+                    expectWord("AND");
+                    s.args << textUntil(dml);
+                }
+            } else {
+                const QString range = textUntil(dml);
+                const qsizetype dots = range.indexOf(QStringLiteral(".."));
+                if (dots < 0) unexpected(QStringLiteral(".."));
+                s.args << range.left(dots).trimmed() << range.mid(dots + 2).trimmed();
+            }
+            if (word("SAVE")) restriction(QStringLiteral("SAVE EXCEPTIONS"));
+            if (!word("INSERT") && !word("UPDATE") && !word("DELETE") && !word("MERGE") && !word("EXECUTE"))
+                unexpected(QStringLiteral("delete execute insert merge update"));
+            s.body.push_back(statement());
+            return s;
         } else if (word("RAISE")) {
             s.kind = K::Raise;
             ++i_;
             if (!is(TokenKind::Semicolon)) s.target = identifier().toUpper();
         } else if (at() && (at()->kind == TokenKind::Word || at()->kind == TokenKind::Quoted)) {
-            static const QSet<QString> reserved = {"GOTO", "FORALL", "LOCK", "SAVEPOINT",
+            static const QSet<QString> reserved = {"GOTO", "LOCK", "SAVEPOINT",
                                                    "PIPE", "CREATE", "DROP", "ALTER", "TRUNCATE", "GRANT", "REVOKE", "SET"};
             if (at()->kind == TokenKind::Word && reserved.contains(at()->text)) restriction(at()->text);
             QStringList parts{identifier().toUpper()};
             while (is(TokenKind::Dot)) {
                 ++i_;
                 parts << identifier().toUpper();
+            }
+            if (parts.size() == 1 && is(TokenKind::LParen)) {
+                // collection(subscript)[.field] := value
+                size_t close = i_;
+                for (int depth = 0; close < t_.size(); ++close) {
+                    if (t_[close].kind == TokenKind::LParen) ++depth;
+                    if (t_[close].kind == TokenKind::RParen && --depth == 0) break;
+                }
+                size_t after = close + 1;
+                QString field;
+                if (after + 1 < t_.size() && t_[after].kind == TokenKind::Dot && t_[after + 1].kind == TokenKind::Word) {
+                    field = t_[after + 1].text;
+                    after += 2;
+                }
+                if (after < t_.size() && t_[after].kind == TokenKind::Op && t_[after].text == u":=") {
+                    s.kind = K::AssignElement;
+                    s.target = parts.front();
+                    s.args << sql_.mid(t_[i_ + 1].offset, t_[close].offset - t_[i_ + 1].offset).trimmed();
+                    s.field = field;
+                    i_ = after + 1;
+                    s.text = textUntil({});
+                    semicolon();
+                    return s;
+                }
             }
             if (is(TokenKind::Op) && at()->text == u":=") {
                 if (parts.size() > 2) restriction(QStringLiteral("record fields"));
@@ -549,7 +774,7 @@ private:
                     if (s.args.size() < 2) throw errorAt(start, QStringLiteral("PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'"));
                     s.kind = K::RaiseError;
                 } else if (s.text.startsWith(QStringLiteral("DBMS_OUTPUT."))) {
-                    s.kind = K::Null;  // the instance keeps no output buffer
+                    s.kind = K::Output;  // the instance keeps no output buffer; the arguments are still evaluated
                 }
             }
         } else {
@@ -574,6 +799,11 @@ QString exceptionName(int code)
     case 6502: return QStringLiteral("VALUE_ERROR");
     case 1: return QStringLiteral("DUP_VAL_ON_INDEX");
     case 6592: return QStringLiteral("CASE_NOT_FOUND");
+    case 6531: return QStringLiteral("COLLECTION_IS_NULL");
+    case 6532: return QStringLiteral("SUBSCRIPT_OUTSIDE_LIMIT");
+    case 6533: return QStringLiteral("SUBSCRIPT_BEYOND_COUNT");
+    case 1001: return QStringLiteral("INVALID_CURSOR");
+    case 6511: return QStringLiteral("CURSOR_ALREADY_OPEN");
     default: return {};
     }
 }
@@ -632,13 +862,103 @@ private:
     }
 
     // The text with its variables as markers, their values bound in order.
-    QString bound(const QString& text, std::vector<BoundParam>& binds) const
+    // inSql: the text is a SQL statement, where local functions may not be called.
+    QString bound(const QString& text, std::vector<BoundParam>& binds, bool inSql = false)
     {
         const std::vector<Token> tokens = tokenize(text);
         QString out;
         qsizetype copied = 0;
+        // the token closing the parenthesis opened at k
+        auto closing = [&](size_t k) {
+            int depth = 0;
+            for (size_t n = k; n < tokens.size(); ++n) {
+                if (tokens[n].kind == TokenKind::LParen) ++depth;
+                if (tokens[n].kind == TokenKind::RParen && --depth == 0) return n;
+            }
+            throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"").arg(line_), 6550);
+        };
+        auto inside = [&](size_t open, size_t close) {
+            return text.mid(tokens[open].offset + 1, tokens[close].offset - tokens[open].offset - 1).trimmed();
+        };
+        auto replace = [&](size_t from, size_t last, const QString& with) {
+            out += text.mid(copied, tokens[from].offset - copied) + with;
+            copied = tokens[last].offset + tokens[last].original.size();
+        };
+        auto bindValue = [&](size_t from, size_t last, const Value& v) {
+            replace(from, last, QStringLiteral("?"));
+            binds.push_back(valueParam(v));
+        };
         for (size_t k = 0; k < tokens.size(); ++k) {
             const Token& t = tokens[k];
+            const bool qualified = k > 0 && tokens[k - 1].kind == TokenKind::Dot;
+            auto next = [&](size_t ahead, TokenKind kind) { return k + ahead < tokens.size() && tokens[k + ahead].kind == kind; };
+            if (t.kind == TokenKind::Word && !qualified) {
+                // SQL%BULK_ROWCOUNT(i): the rows the FORALL's run for index i changed
+                if (t.text == u"SQL" && next(1, TokenKind::Op) && tokens[k + 1].text == u"%" && next(2, TokenKind::Word)
+                    && tokens[k + 2].text == u"BULK_ROWCOUNT" && next(3, TokenKind::LParen)) {
+                    const size_t close = closing(k + 3);
+                    const long long at = eval(inside(k + 3, close), line_).toLongLong();
+                    replace(k, close, QString::number(bulkRows_.value(at)));
+                    k = close;
+                    continue;
+                }
+                if (Collection* c = collection(t.text)) {
+                    if (next(1, TokenKind::Dot) && (next(2, TokenKind::Word) || (k + 2 < tokens.size() && isLimitWord(tokens[k + 2])))) {
+                        // a method: COUNT, FIRST, LAST, LIMIT, NEXT(i), PRIOR(i), EXISTS(i)
+                        const QString method = isLimitWord(tokens[k + 2]) ? QStringLiteral("LIMIT") : tokens[k + 2].text;
+                        size_t last = k + 2;
+                        Value arg;
+                        if (next(3, TokenKind::LParen)) {
+                            last = closing(k + 3);
+                            arg = eval(inside(k + 3, last), line_);
+                        }
+                        if (method == u"EXISTS") {
+                            replace(k, last, c->exists(arg) ? QStringLiteral("(1 = 1)") : QStringLiteral("(1 = 0)"));
+                        } else {
+                            Value v;
+                            if (method == u"COUNT") v = Value::number(c->count());
+                            else if (method == u"FIRST") v = c->first();
+                            else if (method == u"LAST") v = c->last();
+                            else if (method == u"LIMIT") v = c->limit();
+                            else if (method == u"NEXT") v = c->next(arg);
+                            else if (method == u"PRIOR") v = c->prior(arg);
+                            else throw componentUnknown(method);
+                            bindValue(k, last, v);
+                        }
+                        k = last;
+                        continue;
+                    }
+                    if (next(1, TokenKind::LParen)) {
+                        // an element, or a field of a record element
+                        size_t last = closing(k + 1);
+                        const Collection::Row& row = c->at(eval(inside(k + 1, last), line_));
+                        Value v = row.front();
+                        if (!c->fields().isEmpty()) {
+                            if (!(last + 2 < tokens.size() && tokens[last + 1].kind == TokenKind::Dot && tokens[last + 2].kind == TokenKind::Word))
+                                throw wrongType();
+                            const qsizetype field = c->fields().indexOf(tokens[last + 2].text);
+                            if (field < 0) throw componentUnknown(tokens[last + 2].text);
+                            v = row[static_cast<size_t>(field)];
+                            last += 2;
+                        }
+                        bindValue(k, last, v);
+                        k = last;
+                        continue;
+                    }
+                }
+                if (const auto local = locals_.constFind(t.text); local != locals_.constEnd() && (*local)->function && !next(1, TokenKind::Dot)) {
+                    if (inSql) throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00231: function '%2' may not be used in SQL statement").arg(line_).arg(t.text), 6550);
+                    size_t last = k;
+                    QStringList args;
+                    if (next(1, TokenKind::LParen)) {
+                        last = closing(k + 1);
+                        args = argumentTexts(inside(k + 1, last));
+                    }
+                    bindValue(k, last, callLocal(**local, args, line_));
+                    k = last;
+                    continue;
+                }
+            }
             // SQL%ROWCOUNT, cursor%FOUND and the other attributes, as literals
             if (t.kind == TokenKind::Word && k + 2 < tokens.size() && tokens[k + 1].kind == TokenKind::Op && tokens[k + 1].text == u"%"
                 && tokens[k + 2].kind == TokenKind::Word && !(k > 0 && tokens[k - 1].kind == TokenKind::Dot)) {
@@ -719,7 +1039,7 @@ private:
     std::vector<std::vector<Value>> sql(const QString& text, int line)
     {
         std::vector<BoundParam> binds;
-        const QString statement = bound(text, binds);
+        const QString statement = bound(text, binds, true);
         try {
             return runner_.run(statement, binds);
         } catch (const DbError& e) {
@@ -730,8 +1050,62 @@ private:
 
     Value eval(const QString& expression, int line)
     {
-        const auto rows = sql(QStringLiteral("SELECT %1 FROM DUAL").arg(expression), line);
+        static const QRegularExpression integer(QStringLiteral("^-?\\d{1,15}$"));
+        if (integer.match(expression).hasMatch()) return Value::number(expression.toLongLong());
+        std::vector<BoundParam> binds;
+        const QString value = bound(expression, binds);
+        if (value.trimmed() == u"?" && binds.size() == 1) return binds.front().value;  // a lone variable or element needs no query
+        std::vector<std::vector<Value>> rows;
+        try {
+            rows = runner_.run(QStringLiteral("SELECT %1 FROM DUAL").arg(value), binds);
+        } catch (const DbError&) {
+            line_ = line;
+            throw;
+        }
         return rows.empty() || rows.front().empty() ? Value() : rows.front().front();
+    }
+
+    static BoundParam valueParam(const Value& v)
+    {
+        BoundParam p;
+        p.value = v;
+        p.type = v.kind() == Value::Kind::Number ? ParamType::Number : v.kind() == Value::Kind::Date ? ParamType::Date : ParamType::String;
+        p.direction = db::ParamDirection::Input;
+        return p;
+    }
+
+    DbError componentUnknown(const QString& name) const
+    {
+        return DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00302: component '%2' must be declared").arg(line_).arg(name), 6550);
+    }
+    DbError wrongType() const
+    {
+        return DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00382: expression is of wrong type").arg(line_), 6550);
+    }
+
+    Collection* collection(const QString& name)
+    {
+        const auto it = collIndex_.constFind(name);
+        return it == collIndex_.constEnd() ? nullptr : &colls_[static_cast<size_t>(*it)];
+    }
+
+    // The arguments of a call or constructor, split at their top-level commas.
+    static QStringList argumentTexts(const QString& inner)
+    {
+        QStringList out;
+        if (inner.trimmed().isEmpty()) return out;
+        int depth = 0;
+        qsizetype from = 0;
+        for (const Token& t : tokenize(inner)) {
+            if (t.kind == TokenKind::LParen) ++depth;
+            if (t.kind == TokenKind::RParen) --depth;
+            if (depth == 0 && t.kind == TokenKind::Comma) {
+                out << inner.mid(from, t.offset - from).trimmed();
+                from = t.offset + 1;
+            }
+        }
+        out << inner.mid(from).trimmed();
+        return out;
     }
 
     bool test(const QString& condition, int line)
@@ -767,15 +1141,304 @@ private:
         values_[at] = coerce(v, types_[at]);
     }
 
+    // The columns of a query, as a %ROWTYPE record's fields.
+    QStringList columnsOf(const QString& query, int line)
+    {
+        const auto known = rowtypeFields_.constFind(query);
+        if (known != rowtypeFields_.constEnd()) return *known;
+        sql(QStringLiteral("SELECT * FROM (%1) WHERE 1 = 0").arg(query), line);
+        return *rowtypeFields_.insert(query, runner_.columns);
+    }
+
+    const PlsqlType* typeNamed(const QString& name) const
+    {
+        const auto it = unit_.types.constFind(name);
+        return it == unit_.types.constEnd() ? nullptr : it->get();
+    }
+
+    // A variable of a declared TYPE or SYS_REFCURSOR.
+    void declareTyped(const Variable& v, int line)
+    {
+        const PlsqlType* type = typeNamed(v.typeName);
+        if (!type || type->kind == PlsqlType::Kind::RefCursor) {
+            cursorVariables_.insert(v.name);
+            open_.remove(v.name);
+            return;
+        }
+        if (type->kind == PlsqlType::Kind::Record) {
+            declareRecord(v.name, type->fields);
+            if (!v.init.isEmpty()) assignRecord(v.name, v.init, line);
+            return;
+        }
+        collIndex_.insert(v.name, static_cast<int>(colls_.size()));
+        colls_.emplace_back(*type, type->rowtype.isEmpty() ? type->fields : columnsOf(type->rowtype, line));
+        if (!v.init.isEmpty()) assignCollection(v.name, v.init, line);
+    }
+
+    // A record's or a record element's values, from a record variable or collection(i).
+    std::optional<Collection::Row> recordValue(const QString& text, int line)
+    {
+        const std::vector<Token> t = tokenize(text);
+        if (t.empty() || t.front().kind != TokenKind::Word) return std::nullopt;
+        if (t.size() == 1 && records_.contains(t.front().text)) {
+            Collection::Row row;
+            for (const QString& f : records_.value(t.front().text))
+                row.push_back(values_[static_cast<size_t>(index_.value(t.front().text + u'.' + f))]);
+            return row;
+        }
+        Collection* c = collection(t.front().text);
+        if (c && !c->fields().isEmpty() && t.size() >= 3 && t[1].kind == TokenKind::LParen && t.back().kind == TokenKind::RParen)
+            return c->at(eval(text.mid(t[1].offset + 1, t.back().offset - t[1].offset - 1), line));
+        return std::nullopt;
+    }
+
+    void assignRecord(const QString& name, const QString& text, int line)
+    {
+        const std::optional<Collection::Row> row = recordValue(text, line);
+        if (!row) throw wrongType();
+        const QStringList fields = records_.value(name);
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            assign(name + u'.' + fields[k], k < static_cast<qsizetype>(row->size()) ? (*row)[static_cast<size_t>(k)] : Value(), line);
+    }
+
+    // collection := NULL | other collection | TYPE(elements)
+    void assignCollection(const QString& name, const QString& text, int line)
+    {
+        const std::vector<Token> t = tokenize(text);
+        Collection& c = *collection(name);
+        if (t.size() == 1 && t.front().kind == TokenKind::Word && t.front().text == u"NULL") {
+            c.setNull();
+            return;
+        }
+        if (t.size() == 1 && t.front().kind == TokenKind::Word && collection(t.front().text)) {
+            c = *collection(t.front().text);
+            return;
+        }
+        const PlsqlType* type = t.empty() || t.front().kind != TokenKind::Word ? nullptr : typeNamed(t.front().text);
+        if (!type || type->kind == PlsqlType::Kind::Record || type->kind == PlsqlType::Kind::RefCursor || type->kind == PlsqlType::Kind::Associative)
+            throw wrongType();
+        Collection made = c;
+        made.initialize();
+        if (t.size() > 1) {
+            if (t[1].kind != TokenKind::LParen || t.back().kind != TokenKind::RParen) throw wrongType();
+            for (const QString& a : argumentTexts(text.mid(t[1].offset + 1, t.back().offset - t[1].offset - 1))) {
+                if (!made.fields().isEmpty()) {
+                    const std::optional<Collection::Row> row = recordValue(a, line);
+                    if (!row) throw wrongType();
+                    made.append(*row);
+                } else {
+                    made.append({coerce(eval(a, line), made.element())});
+                }
+            }
+        }
+        c = std::move(made);
+    }
+
+    // collection(subscript)[.field] := value
+    void setElement(const QString& name, const QString& subscript, const QString& field, const Value* value, const QString& text, int line)
+    {
+        Collection* c = collection(name);
+        if (!c) throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00201: identifier '%2' must be declared").arg(line).arg(name), 6550);
+        const Value key = eval(subscript, line);
+        if (field.isEmpty()) {
+            if (!c->fields().isEmpty()) {
+                const std::optional<Collection::Row> row = recordValue(text, line);
+                if (!row) throw wrongType();
+                c->set(key, *row);
+                return;
+            }
+            c->set(key, {coerce(value ? *value : eval(text, line), c->element())});
+            return;
+        }
+        const qsizetype at = c->fields().indexOf(field);
+        if (at < 0) throw componentUnknown(field);
+        Collection::Row row = c->exists(key) ? c->at(key) : Collection::Row(static_cast<size_t>(c->fields().size()));
+        row[static_cast<size_t>(at)] = value ? *value : eval(text, line);
+        c->set(key, std::move(row));
+    }
+
+    // BULK COLLECT INTO: the collections start again and take the rows in order.
+    void bulkInto(const QStringList& into, const std::vector<std::vector<Value>>& rows)
+    {
+        std::vector<Collection*> targets;
+        for (const QString& name : into) {
+            Collection* c = collection(name);
+            if (!c) throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00497: cannot mix between single row and multi-row (BULK) in INTO list").arg(line_), 6550);
+            c->initialize();
+            targets.push_back(c);
+        }
+        if (targets.size() == 1 && !targets.front()->fields().isEmpty()) {
+            const size_t width = static_cast<size_t>(targets.front()->fields().size());
+            for (std::vector<Value> row : rows) {
+                row.resize(width);
+                targets.front()->append(std::move(row));
+            }
+            return;
+        }
+        for (const std::vector<Value>& row : rows)
+            for (size_t k = 0; k < targets.size(); ++k) targets[k]->append({coerce(k < row.size() ? row[k] : Value(), targets[k]->element())});
+    }
+
+    std::vector<BoundParam> usingBinds(const QStringList& args, int line)
+    {
+        std::vector<BoundParam> binds;
+        for (const QString& a : args) binds.push_back(valueParam(eval(a, line)));
+        return binds;
+    }
+
+    std::vector<std::vector<Value>> dynamic(const QString& text, const QStringList& args, int line)
+    {
+        std::vector<BoundParam> binds = usingBinds(args, line);
+        const QString statement = eval(text, line).toString();
+        try {
+            auto rows = runner_.run(statement, binds);
+            sqlRows_ = runner_.rowsAffected >= 0 ? runner_.rowsAffected : static_cast<long long>(rows.size());
+            return rows;
+        } catch (const DbError&) {
+            line_ = line;
+            throw;
+        }
+    }
+
+    // Runs a local procedure or function in a scope of its own over the
+    // block's: its parameters and declarations hide the block's names
+    // until it returns; OUT and IN OUT values are then written back.
+    Value callLocal(const ProgramUnit& sub, const QStringList& argTexts, int line)
+    {
+        static const QRegularExpression namedArgument(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_$#]*)\\s*=>(.*)$"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
+        auto wrongArguments = [&] {
+            return DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00306: wrong number or types of arguments in call to '%2'").arg(line).arg(sub.name), 6550);
+        };
+        const size_t n = sub.parameters.size();
+        std::vector<QString> given(n);
+        std::vector<bool> has(n, false);
+        for (qsizetype k = 0; k < argTexts.size(); ++k) {
+            size_t at = static_cast<size_t>(k);
+            QString text = argTexts[k];
+            if (const auto m = namedArgument.match(text); m.hasMatch()) {
+                at = n;
+                for (size_t p = 0; p < n; ++p)
+                    if (sub.parameters[p].name == m.captured(1).toUpper()) at = p;
+                text = m.captured(2).trimmed();
+            }
+            if (at >= n || has[at]) throw wrongArguments();
+            given[at] = text;
+            has[at] = true;
+        }
+        // the arguments are read in the caller's scope
+        struct Passed {
+            Value value;
+            std::optional<Collection> collection;
+            Collection::Row record;
+        };
+        std::vector<Passed> passed(n);
+        for (size_t p = 0; p < n; ++p) {
+            const Variable& formal = sub.parameters[p];
+            const PlsqlType* type = formal.typeName.isEmpty() ? nullptr : typeNamed(formal.typeName);
+            if (!has[p] && formal.init.isEmpty()) throw wrongArguments();
+            const QString& text = has[p] ? given[p] : formal.init;
+            if (type && type->kind == PlsqlType::Kind::Record) {
+                const std::optional<Collection::Row> row = recordValue(text, line);
+                if (!row) throw wrongArguments();
+                passed[p].record = *row;
+            } else if (type) {
+                Collection* c = collection(text.toUpper());
+                if (!c) throw wrongArguments();
+                passed[p].collection = *c;
+            } else if (formal.in) {
+                passed[p].value = eval(text, line);
+            }
+        }
+        if (depth_ >= 200) throw DbError::ora(6500, QStringLiteral("PL/SQL: storage error"));
+        // the caller's scope, given back when the call ends
+        const QHash<QString, int> index = index_, collIndex = collIndex_;
+        const QHash<QString, QStringList> records = records_;
+        const QHash<QString, const ProgramUnit*> locals = locals_;
+        const size_t values = values_.size(), colls = colls_.size();
+        const std::optional<Value> returned = returned_;
+        auto restore = [&] {
+            index_ = index;
+            collIndex_ = collIndex;
+            records_ = records;
+            locals_ = locals;
+            values_.resize(values);
+            types_.resize(values);
+            colls_.resize(colls);
+            returned_ = returned;
+            --depth_;
+        };
+        ++depth_;
+        returned_.reset();
+        std::vector<Passed> back(n);
+        Value result;
+        try {
+            for (size_t p = 0; p < n; ++p) {
+                const Variable& formal = sub.parameters[p];
+                if (passed[p].collection) {
+                    collIndex_.insert(formal.name, static_cast<int>(colls_.size()));
+                    colls_.push_back(*passed[p].collection);
+                } else if (!formal.typeName.isEmpty()) {
+                    declareRecord(formal.name, typeNamed(formal.typeName)->fields);
+                    const QStringList fields = records_.value(formal.name);
+                    for (qsizetype f = 0; f < fields.size() && f < static_cast<qsizetype>(passed[p].record.size()); ++f)
+                        assign(formal.name + u'.' + fields[f], passed[p].record[static_cast<size_t>(f)], line);
+                } else {
+                    declare(formal.name, formal.type, passed[p].value);
+                }
+            }
+            const Flow flow = block(sub.block);
+            if (sub.function && (flow != Flow::Return || !returned_))
+                throw located(DbError::ora(6503, QStringLiteral("PL/SQL: Function returned without value")), sub.block.endLine);
+            if (sub.function) result = *returned_;
+            for (size_t p = 0; p < n; ++p) {
+                const Variable& formal = sub.parameters[p];
+                if (!formal.out) continue;
+                if (passed[p].collection) back[p].collection = *collection(formal.name);
+                else if (!formal.typeName.isEmpty()) back[p].record = *recordValue(formal.name, line);
+                else back[p].value = values_[static_cast<size_t>(index_.value(formal.name))];
+            }
+        } catch (const DbError& e) {
+            restore();
+            throw located(e, line);
+        }
+        restore();
+        for (size_t p = 0; p < n; ++p) {
+            const Variable& formal = sub.parameters[p];
+            if (!formal.out) continue;
+            const QString target = given[p].trimmed().toUpper();
+            if (back[p].collection) {
+                *collection(target) = *back[p].collection;
+            } else if (!formal.typeName.isEmpty()) {
+                const QStringList fields = records_.value(target);
+                for (qsizetype f = 0; f < fields.size() && f < static_cast<qsizetype>(back[p].record.size()); ++f)
+                    assign(target + u'.' + fields[f], back[p].record[static_cast<size_t>(f)], line);
+            } else if (const qsizetype open = target.indexOf(u'('); open > 0 && target.endsWith(u')') && collection(target.left(open).trimmed())) {
+                setElement(target.left(open).trimmed(), given[p].trimmed().mid(open + 1).chopped(1), QString(), &back[p].value, QString(), line);
+            } else {
+                assign(target, back[p].value, line);
+            }
+        }
+        return result;
+    }
+
     Flow block(const Statement& b)
     {
+        for (const auto& sub : b.subprograms) locals_.insert(sub->name, sub.get());
         for (const Variable& v : b.declarations) {
-            if (!v.rowtype.isEmpty()) {
-                sql(QStringLiteral("SELECT * FROM (%1) WHERE 1 = 0").arg(v.rowtype), b.line);
-                declareRecord(v.name, runner_.columns);
-                continue;
+            // a declaration's failure is the enclosing block's to handle, at the declaration's line
+            try {
+                if (!v.typeName.isEmpty()) {
+                    declareTyped(v, v.line);
+                } else if (!v.rowtype.isEmpty()) {
+                    declareRecord(v.name, columnsOf(v.rowtype, v.line));
+                } else {
+                    declare(v.name, v.type, v.init.isEmpty() ? Value() : eval(v.init, v.line));
+                }
+            } catch (const DbError& e) {
+                if (e.oraCode() == 6550 || e.description().contains(QStringLiteral("\nORA-06512: at \"%1.%2\"").arg(owner_, unit_.name))) throw;
+                throw located(e, v.line);
             }
-            declare(v.name, v.type, v.init.isEmpty() ? Value() : eval(v.init, b.line));
         }
         try {
             return statements(b.body);
@@ -825,7 +1488,16 @@ private:
         switch (s.kind) {
         case K::Null: return Flow::Next;
         case K::Block: return block(s);
-        case K::Assign: assign(s.target, eval(s.text, s.line), s.line); return Flow::Next;
+        case K::Assign:
+            if (collection(s.target)) assignCollection(s.target, s.text, s.line);
+            else if (records_.contains(s.target)) assignRecord(s.target, s.text, s.line);
+            else assign(s.target, eval(s.text, s.line), s.line);
+            return Flow::Next;
+        case K::AssignElement: setElement(s.target, s.args.front(), s.field, nullptr, s.text, s.line); return Flow::Next;
+        case K::Output:
+            for (const QString& a : s.args) eval(a, s.line);
+            return Flow::Next;
+        case K::Forall: return forall(s);
         case K::If:
             for (const auto& [condition, body] : s.branches)
                 if (condition.isEmpty() || test(condition, s.line)) return statements(body);
@@ -854,15 +1526,34 @@ private:
             if (!s.text.isEmpty()) returned_ = eval(s.text, s.line);
             return Flow::Return;
         case K::Open: {
-            if (open_.contains(s.target)) throw DbError::ora(6511, QStringLiteral("PL/SQL: cursor already open"));
+            // a cursor variable opened again closes its earlier query
+            if (open_.contains(s.target) && !cursorVariables_.contains(s.target))
+                throw DbError::ora(6511, QStringLiteral("PL/SQL: cursor already open"));
             OpenCursor opened;
-            opened.rows = sql(s.text, s.line);
+            opened.rows = s.dynamic ? dynamic(s.text, s.args, s.line) : sql(s.text, s.line);
             open_.insert(s.target, std::move(opened));
             return Flow::Next;
         }
         case K::Fetch: {
             const auto it = open_.find(s.target);
             if (it == open_.end()) throw DbError::ora(1001, QStringLiteral("invalid cursor"));
+            if (s.bulk) {
+                // up to LIMIT rows, all that are left without one; found while a LIMIT's worth came
+                const size_t left = it->rows.size() - it->next;
+                size_t take = left;
+                if (!s.limit.isEmpty()) {
+                    const Value limit = eval(s.limit, s.line);
+                    if (limit.isNull() || limit.toLongLong() < 0) throw DbError::ora(6502, QStringLiteral("PL/SQL: numeric or value error"));
+                    take = std::min(left, static_cast<size_t>(limit.toLongLong()));
+                    it->found = take == static_cast<size_t>(limit.toLongLong()) && take > 0;
+                } else {
+                    it->found = false;
+                }
+                const auto from = it->rows.begin() + static_cast<std::ptrdiff_t>(it->next);
+                it->next += take;
+                bulkInto(s.into, std::vector<std::vector<Value>>(from, from + static_cast<std::ptrdiff_t>(take)));
+                return Flow::Next;
+            }
             it->found = it->next < it->rows.size();
             if (*it->found) assignRow(s.into, it->rows[it->next++], s.line);
             return Flow::Next;
@@ -874,6 +1565,10 @@ private:
             const auto rows = sql(s.text, s.line);
             sqlRows_ = runner_.rowsAffected >= 0 ? runner_.rowsAffected : static_cast<long long>(rows.size());
             if (s.into.isEmpty()) return Flow::Next;
+            if (s.bulk) {
+                bulkInto(s.into, rows);
+                return Flow::Next;
+            }
             if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
             if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
             assignRow(s.into, rows.front(), s.line);
@@ -891,29 +1586,23 @@ private:
             return Flow::Next;
         }
         case K::Dynamic: {
-            std::vector<BoundParam> binds;
-            for (const QString& a : s.args) {
-                BoundParam p;
-                p.value = eval(a, s.line);
-                p.type = p.value.kind() == Value::Kind::Number ? ParamType::Number
-                         : p.value.kind() == Value::Kind::Date ? ParamType::Date : ParamType::String;
-                p.direction = db::ParamDirection::Input;
-                binds.push_back(p);
-            }
-            std::vector<std::vector<Value>> rows;
-            try {
-                rows = runner_.run(eval(s.text, s.line).toString(), binds);
-            } catch (const DbError&) {
-                line_ = s.line;
-                throw;
-            }
+            const std::vector<std::vector<Value>> rows = dynamic(s.text, s.args, s.line);
             if (s.into.isEmpty()) return Flow::Next;
+            if (s.bulk) {
+                bulkInto(s.into, rows);
+                return Flow::Next;
+            }
             if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
             if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
             assignRow(s.into, rows.front(), s.line);
             return Flow::Next;
         }
         case K::Call: {
+            if (const auto local = locals_.constFind(s.text); local != locals_.constEnd()) {
+                callLocal(**local, s.args, s.line);
+                return Flow::Next;
+            }
+            if (const qsizetype dot = s.text.indexOf(u'.'); dot > 0 && collection(s.text.left(dot))) return method(s);
             std::vector<BoundParam> args;
             for (const QString& a : s.args) {
                 BoundParam p;
@@ -941,7 +1630,10 @@ private:
                 {"NO_DATA_FOUND", {1403, "no data found"}}, {"TOO_MANY_ROWS", {1422, "exact fetch returns more than requested number of rows"}},
                 {"ZERO_DIVIDE", {1476, "divisor is equal to zero"}}, {"VALUE_ERROR", {6502, "PL/SQL: numeric or value error"}},
                 {"INVALID_NUMBER", {1722, "invalid number"}}, {"DUP_VAL_ON_INDEX", {1, "unique constraint violated"}},
-                {"CASE_NOT_FOUND", {6592, "CASE not found while executing CASE statement"}}};
+                {"CASE_NOT_FOUND", {6592, "CASE not found while executing CASE statement"}},
+                {"COLLECTION_IS_NULL", {6531, "Reference to uninitialized collection"}}, {"SUBSCRIPT_OUTSIDE_LIMIT", {6532, "Subscript outside of limit"}},
+                {"SUBSCRIPT_BEYOND_COUNT", {6533, "Subscript beyond count"}}, {"INVALID_CURSOR", {1001, "invalid cursor"}},
+                {"CURSOR_ALREADY_OPEN", {6511, "PL/SQL: cursor already open"}}};
             const auto it = known.constFind(s.target);
             if (it != known.constEnd()) throw DbError::ora(it->first, QLatin1String(it->second));
             raised_ = s.target;  // a handler names it
@@ -950,6 +1642,58 @@ private:
         case K::Commit: runner_.commit(); return Flow::Next;
         case K::Rollback: runner_.rollback(); return Flow::Next;
         }
+        return Flow::Next;
+    }
+
+    // collection.EXTEND[(n[, i])], TRIM[(n)], DELETE[(i[, j])]
+    Flow method(const Statement& s)
+    {
+        Collection& c = *collection(s.text.section(u'.', 0, 0));
+        const QString name = s.text.section(u'.', 1);
+        std::vector<Value> args;
+        for (const QString& a : s.args) args.push_back(eval(a, s.line));
+        auto count = [&](size_t k) { return args.size() > k ? args[k].toLongLong() : 1LL; };
+        if (name == u"EXTEND" && args.size() <= 2) c.extend(count(0), args.size() == 2 ? std::optional<Value>(args[1]) : std::nullopt);
+        else if (name == u"TRIM" && args.size() <= 1) c.trim(count(0));
+        else if (name == u"DELETE" && args.empty()) c.erase();
+        else if (name == u"DELETE" && args.size() <= 2) c.erase(args[0], args.back());
+        else throw componentUnknown(name);
+        return Flow::Next;
+    }
+
+    // FORALL: the statement once per index, SQL%ROWCOUNT the rows of all runs,
+    // SQL%BULK_ROWCOUNT(i) those of each.
+    Flow forall(const Statement& s)
+    {
+        std::vector<Value> indices;
+        if (s.field.isEmpty()) {
+            const long long low = eval(s.args[0], s.line).toLongLong(), high = eval(s.args[1], s.line).toLongLong();
+            for (long long k = low; k <= high; ++k) indices.push_back(Value::number(k));
+        } else {
+            Collection* c = collection(s.text);
+            if (!c) throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00201: identifier '%2' must be declared").arg(s.line).arg(s.text), 6550);
+            std::optional<long long> low, high;
+            if (s.args.size() == 2) {
+                low = eval(s.args[0], s.line).toLongLong();
+                high = eval(s.args[1], s.line).toLongLong();
+            }
+            for (const CollectionKey& k : c->keys()) {
+                if (low && (k.number < *low || k.number > *high)) continue;
+                const Value index = c->keyValue(k);
+                indices.push_back(s.field == u"VALUES" ? c->at(index).front() : index);
+            }
+        }
+        declare(s.target, ParamType::Number, Value());
+        const auto at = static_cast<size_t>(index_.value(s.target));
+        bulkRows_.clear();
+        long long total = 0;
+        for (const Value& index : indices) {
+            values_[at] = index;
+            statement(s.body.front());
+            bulkRows_.insert(index.toLongLong(), std::max(0LL, sqlRows_));
+            total += std::max(0LL, sqlRows_);
+        }
+        sqlRows_ = total;
         return Flow::Next;
     }
 
@@ -965,7 +1709,14 @@ private:
     QHash<QString, QStringList> records_;  // record variables: their fields
     QHash<QString, OpenCursor> open_;      // the block's open cursors
     QSet<QString> declaredCursors_;
+    QSet<QString> cursorVariables_;        // SYS_REFCURSOR and REF CURSOR variables
     long long sqlRows_ = -1;               // SQL%ROWCOUNT; -1 before any statement
+    QHash<long long, long long> bulkRows_; // SQL%BULK_ROWCOUNT of the last FORALL
+    std::vector<Collection> colls_;        // collection variables, by collIndex_
+    QHash<QString, int> collIndex_;
+    QHash<QString, const ProgramUnit*> locals_;  // local procedures and functions in scope
+    QHash<QString, QStringList> rowtypeFields_;  // %ROWTYPE queries read: their columns
+    int depth_ = 0;                        // local calls under way
     int line_ = 1;
 };
 
