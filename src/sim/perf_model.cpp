@@ -97,6 +97,10 @@ PerfModel::PerfModel(QString folder, PerfSettings settings) : folder_(std::move(
         {7, "recursive calls", 1, 700000000},
         {9, "session logical reads", 1, 0},
         {12, "CPU used by this session", 1, 9200000},
+        {20, "session uga memory", 1, 21000000},
+        {21, "session uga memory max", 1, 38000000},
+        {25, "session pga memory", 1, 52000000},
+        {26, "session pga memory max", 1, 61000000},
         {38, "db block gets", 8, 1900000000LL},
         {39, "consistent gets", 8, 6100000000LL},
         {40, "physical reads", 8, 95000000},
@@ -196,7 +200,7 @@ void PerfModel::beginCall(int sid)
     if (PerfSession* s = find(sid)) {
         s->active = true;
         s->lastCall = clock().now();
-        ++stat("user calls").value;
+        count(s, "user calls");
     }
 }
 
@@ -277,9 +281,9 @@ SqlAreaEntry* PerfModel::parse(const QString& text, std::int64_t bytes, int tabl
     objects.gets += tables;
     objects.pins += tables;
     objects.pinhits += tables;
-    ++stat("parse count (total)").value;
-    ++stat("execute count").value;
-    ++stat("opened cursors cumulative").value;
+    count(by, "parse count (total)");
+    count(by, "execute count");
+    count(by, "opened cursors cumulative");
     cache("dc_users").gets += 1;
     cache("dc_objects").gets += tables;
     // The statement's own figures, and the session's current statement.
@@ -305,7 +309,7 @@ SqlAreaEntry* PerfModel::parse(const QString& text, std::int64_t bytes, int tabl
     }
     // A hard parse: the text goes into the shared pool; one that was aged
     // out before comes back as a reload.
-    ++stat("parse count (hard)").value;
+    count(by, "parse count (hard)");
     cache("dc_objects").getmisses += 1;
     if (agedOut_.erase(hash)) ++area.reloads;
     if (poolBytes_ - fixedBytes_ - cachedBytes_ - bytes < poolBytes_ * 4 / 100) freeMemory(bytes);
@@ -316,26 +320,33 @@ SqlAreaEntry* PerfModel::parse(const QString& text, std::int64_t bytes, int tabl
     return executed(&e);
 }
 
-void PerfModel::read(std::int64_t blocks, double missShare)
+void PerfModel::count(PerfSession* by, const char* name, std::int64_t value)
+{
+    SysStat& s = stat(name);
+    s.value += value;
+    if (by) by->stats[s.number] += value;
+}
+
+void PerfModel::read(std::int64_t blocks, double missShare, PerfSession* by)
 {
     if (blocks <= 0) return;
-    stat("consistent gets").value += blocks;
-    stat("session logical reads").value += blocks;
+    count(by, "consistent gets", blocks);
+    count(by, "session logical reads", blocks);
     missCarry_ += static_cast<double>(blocks) * std::clamp(missShare, 0.0, 1.0);
     const auto physical = static_cast<std::int64_t>(missCarry_);
     missCarry_ -= static_cast<double>(physical);
-    stat("physical reads").value += std::min(physical, blocks);
+    count(by, "physical reads", std::min(physical, blocks));
 }
 
-void PerfModel::change(std::int64_t rows, double retryShare)
+void PerfModel::change(std::int64_t rows, double retryShare, PerfSession* by)
 {
     if (rows <= 0) return;
-    stat("db block gets").value += 2 * rows + 1;
-    stat("session logical reads").value += 2 * rows + 1;
-    stat("db block changes").value += 2 * rows;
+    count(by, "db block gets", 2 * rows + 1);
+    count(by, "session logical reads", 2 * rows + 1);
+    count(by, "db block changes", 2 * rows);
     const std::int64_t entries = 2 * rows + 1;
-    stat("redo entries").value += entries;
-    stat("redo size").value += entries * 190;
+    count(by, "redo entries", entries);
+    count(by, "redo size", entries * 190);
     retryCarry_ += static_cast<double>(entries) * std::clamp(retryShare, 0.0, 1.0);
     const auto retries = static_cast<std::int64_t>(retryCarry_);
     retryCarry_ -= static_cast<double>(retries);
@@ -358,7 +369,7 @@ void PerfModel::statement(int sid, const QString& text)
     const std::lock_guard lock(mutex_);
     PerfSession* s = find(sid);
     parse(text, 1024 + 4 * text.size(), 1, s);
-    read(3, 0.02);
+    read(3, 0.02, s);
     if (s) trace(*s, text);
 }
 
@@ -375,19 +386,19 @@ void PerfModel::countRows(int sid, std::int64_t rows, std::int64_t gets)
 void PerfModel::rowsRead(int sid, std::int64_t rows)
 {
     const std::lock_guard lock(mutex_);
-    read((rows + 19) / 20, 0.02);
+    read((rows + 19) / 20, 0.02, find(sid));
     countRows(sid, rows, (rows + 19) / 20);
 }
 
 void PerfModel::rowsChanged(int sid, std::int64_t rows)
 {
     const std::lock_guard lock(mutex_);
-    change(rows, 0.0);
+    change(rows, 0.0, find(sid));
     countRows(sid, rows, 2 * rows + 1);
     if (PerfSession* s = find(sid); s && s->inTransaction) s->transactionRows += rows;
 }
 
-void PerfModel::transaction(int sid, bool open)
+void PerfModel::transaction(int sid, bool open, bool rolledBack)
 {
     const std::lock_guard lock(mutex_);
     PerfSession* s = find(sid);
@@ -398,8 +409,17 @@ void PerfModel::transaction(int sid, bool open)
         s->transactionStart = clock().now();
         s->transactionRows = 0;
     } else {
-        ++stat("user commits").value;
+        count(s, rolledBack ? "user rollbacks" : "user commits");
     }
+}
+
+void PerfModel::endTransaction(int sid, bool rolledBack)
+{
+    const std::lock_guard lock(mutex_);
+    PerfSession* s = find(sid);
+    if (!s) return;
+    if (s->inTransaction) transaction(sid, false, rolledBack);
+    else count(s, rolledBack ? "user rollbacks" : "user commits");
 }
 
 void PerfModel::lockTable(int sid, const QString& owner, const QString& table)

@@ -42,6 +42,7 @@ struct PerfSession {
     QDateTime lastCall;        // when the last call began
     QStringList lockedTables;  // "OWNER.TABLE" changed by the open transaction
     bool killed = false;     // by ALTER SYSTEM KILL SESSION, until its next call
+    std::map<int, std::int64_t> stats;  // the session's own share of the statistics, by STATISTIC#
 };
 
 struct LibraryNamespace {
@@ -96,8 +97,10 @@ public:
     void statement(int sid, const QString& text);
     void rowsRead(int sid, std::int64_t rows);
     void rowsChanged(int sid, std::int64_t rows);
-    // The session's transaction has changed data, or has ended.
-    void transaction(int sid, bool open);
+    // The session's transaction has changed data, or has ended (committed or rolled back).
+    void transaction(int sid, bool open, bool rolledBack = false);
+    // A COMMIT or ROLLBACK the session sent: it counts even with nothing to end.
+    void endTransaction(int sid, bool rolledBack);
     // The open transaction has changed rows of this table.
     void lockTable(int sid, const QString& owner, const QString& table);
 
@@ -144,8 +147,10 @@ private:
     // The library cache's share of the shared pool: a text parsed for the
     // first time takes memory, and an aged-out text parsed again reloads.
     SqlAreaEntry* parse(const QString& text, std::int64_t bytes, int tables, PerfSession* by = nullptr);
-    void read(std::int64_t blocks, double missShare);
-    void change(std::int64_t rows, double retryShare);
+    // A statistic moves, for the instance and for the session that moved it.
+    void count(PerfSession* by, const char* name, std::int64_t value = 1);
+    void read(std::int64_t blocks, double missShare, PerfSession* by = nullptr);
+    void change(std::int64_t rows, double retryShare, PerfSession* by = nullptr);
     void countRows(int sid, std::int64_t rows, std::int64_t gets);
     void trace(PerfSession& s, const QString& text);
     void freeMemory(std::int64_t wanted);

@@ -1,5 +1,6 @@
 #include "sim/perf_views.h"
 
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,46 @@ std::vector<Row> sysstat(const Snapshot& s)
 {
     std::vector<Row> out;
     for (const SysStat& st : s.sysstat) out.push_back({std::int64_t(st.number), st.name, std::int64_t(st.statClass), st.value});
+    return out;
+}
+
+// One session's statistics: what it counted itself, and for the figures
+// nobody counts what follows from its work.
+void sessionStats(const PerfSession& p, const std::vector<SysStat>& names, std::vector<Row>& out)
+{
+    std::map<QString, std::int64_t> own;
+    for (const SysStat& st : names) {
+        const auto it = p.stats.find(st.number);
+        own[st.name] = it == p.stats.end() ? 0 : it->second;
+    }
+    const bool user = !p.username.isEmpty();
+    const std::int64_t cursors = std::min<std::int64_t>(own[QStringLiteral("opened cursors cumulative")], 100);
+    const std::int64_t pga = (user ? 1700000 : 3200000 + p.sid * 65536) + cursors * 16384;
+    const std::int64_t uga = (user ? 900000 : 400000) + cursors * 8192;
+    own[QStringLiteral("logons cumulative")] = user ? 1 : 0;
+    own[QStringLiteral("logons current")] = user ? 1 : 0;
+    own[QStringLiteral("opened cursors current")] = user ? 1 : 0;
+    own[QStringLiteral("CPU used by this session")] +=
+        (own[QStringLiteral("execute count")] + own[QStringLiteral("session logical reads")] / 20) / 10;
+    own[QStringLiteral("session pga memory")] = pga;
+    own[QStringLiteral("session pga memory max")] = pga + 131072;
+    own[QStringLiteral("session uga memory")] = uga;
+    own[QStringLiteral("session uga memory max")] = uga + 65536;
+    for (const SysStat& st : names) out.push_back({std::int64_t(p.sid), std::int64_t(st.number), own[st.name], std::int64_t(0)});
+}
+
+std::vector<Row> mystat(const Snapshot& s)
+{
+    std::vector<Row> out;
+    for (const PerfSession& p : s.sessions)
+        if (p.sid == s.ownSid) sessionStats(p, s.sysstat, out);
+    return out;
+}
+
+std::vector<Row> sesstat(const Snapshot& s)
+{
+    std::vector<Row> out;
+    for (const PerfSession& p : s.sessions) sessionStats(p, s.sysstat, out);
     return out;
 }
 
@@ -185,6 +226,8 @@ const ViewDef viewDefs[] = {
      "GETMISSES INTEGER, MODIFICATIONS INTEGER)",
      rowcache},
     {"V$SYSSTAT", "CREATE TABLE x(\"STATISTIC#\" INTEGER, NAME VARCHAR2, CLASS INTEGER, VALUE INTEGER)", sysstat},
+    {"V$MYSTAT", "CREATE TABLE x(SID INTEGER, \"STATISTIC#\" INTEGER, VALUE INTEGER, CON_ID INTEGER)", mystat},
+    {"V$SESSTAT", "CREATE TABLE x(SID INTEGER, \"STATISTIC#\" INTEGER, VALUE INTEGER, CON_ID INTEGER)", sesstat},
     {"V$TRANSACTION",
      "CREATE TABLE x(ADDR VARCHAR2, XIDUSN INTEGER, XIDSLOT INTEGER, XIDSQN INTEGER, STATUS VARCHAR2, START_TIME VARCHAR2, "
      "SES_ADDR VARCHAR2, USED_UBLK INTEGER, USED_UREC INTEGER)",

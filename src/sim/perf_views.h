@@ -1,8 +1,8 @@
 #pragma once
 
 // The dynamic performance views of the demo instance (v$parameter,
-// v$sgastat, v$librarycache, v$rowcache, v$sysstat, v$transaction,
-// v$session) as read-only virtual tables over the instance's performance
+// v$sgastat, v$librarycache, v$rowcache, v$sysstat, v$mystat, v$sesstat,
+// v$transaction, v$session) as read-only virtual tables over the instance's performance
 // model. Only sessions with DBA rights read them, as in Oracle, where the
 // others find no such view.
 

@@ -262,7 +262,7 @@ void SimSession::rollback()
     if (!inTransaction_) return;
     plain("ROLLBACK");
     inTransaction_ = false;
-    if (conn_->perf) conn_->perf->transaction(conn_->sid, false);
+    if (conn_->perf) conn_->perf->transaction(conn_->sid, false, true);
 }
 
 void SimSession::close()
@@ -400,8 +400,14 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (tr.kind == StatementKind::Ddl) storage::notePlacement(c, sql);
     switch (tr.kind) {
     case StatementKind::Invalid: throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
-    case StatementKind::Commit: commit(); return {};
-    case StatementKind::Rollback: rollback(); return {};
+    case StatementKind::Commit:
+        if (c.perf) c.perf->endTransaction(c.sid, false);
+        commit();
+        return {};
+    case StatementKind::Rollback:
+        if (c.perf) c.perf->endTransaction(c.sid, true);
+        rollback();
+        return {};
     case StatementKind::NoOp: commit(); return {};
     case StatementKind::Explain: explain(tr, params); return {};
     case StatementKind::Catalog:
@@ -451,6 +457,8 @@ std::optional<unsigned long> SimSession::snapshot() const
 ExecResult SimSession::counted(ExecResult result)
 {
     Connection& c = connection();
+    // a statement outside a transaction commits as it ends
+    if (!inTransaction_ && c.perf) c.perf->endTransaction(c.sid, false);
     if (result.rowsAffected > 0 && c.perf) {
         c.perf->rowsChanged(c.sid, result.rowsAffected);
         if (inTransaction_) {
