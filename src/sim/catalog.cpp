@@ -53,6 +53,19 @@ Catalog::Catalog(Connection& conn, std::vector<SchemaRef> schemas) : conn_(conn)
     }
 }
 
+void Catalog::setSchemas(std::vector<SchemaRef> schemas)
+{
+    for (sqlite3_stmt* st : cache_) sqlite3_finalize(st);
+    cache_.clear();
+    schemas_ = std::move(schemas);
+    catalogs_.clear();
+    for (const SchemaRef& s : schemas_) {
+        SchemaCatalog c;
+        c.ref = s;
+        catalogs_.push_back(std::move(c));
+    }
+}
+
 Catalog::~Catalog()
 {
     for (sqlite3_stmt* st : cache_) sqlite3_finalize(st);

@@ -47,6 +47,8 @@ public:
     Catalog& operator=(const Catalog&) = delete;
 
     const std::vector<SchemaRef>& schemas() const { return schemas_; }
+    // The schemas after users were created or dropped: all is read again.
+    void setSchemas(std::vector<SchemaRef> schemas);
     // Which schema holds a table or view of this name, from what was last
     // read; main first.
     QString cachedDatabaseOf(const QString& name) const;

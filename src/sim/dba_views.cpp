@@ -181,12 +181,16 @@ QString sga()
         "UNION ALL SELECT 4, 'Redo Buffers', sum(CASE WHEN NAME = 'log_buffer' THEN BYTES ELSE 0 END) FROM main.\"V$SGASTAT\") ORDER BY K");
 }
 
-// The quotas of each owner on the tablespaces holding its segments.
+// The quotas granted, and those of each owner on the tablespaces holding
+// its segments (unlimited through UNLIMITED TABLESPACE).
 QString quotas(const QString& where)
 {
-    return QStringLiteral("SELECT TABLESPACE_NAME, OWNER AS USERNAME, sum(BYTES) AS BYTES, -1 AS MAX_BYTES, sum(BLOCKS) AS BLOCKS, "
-                          "-1 AS MAX_BLOCKS, 'NO' AS DROPPED FROM \"ORA$SEGMENTS\" WHERE OWNER IN (SELECT USERNAME FROM SYS.USERS) "
-                          "AND OWNER <> 'SYSTEM'%1 GROUP BY TABLESPACE_NAME, OWNER")
+    return QStringLiteral("SELECT TABLESPACE_NAME, USERNAME, coalesce(sum(BYTES), 0) AS BYTES, coalesce(max(QUOTA), -1) AS MAX_BYTES, "
+                          "coalesce(sum(BLOCKS), 0) AS BLOCKS, CASE WHEN max(QUOTA) >= 0 THEN max(QUOTA) / 8192 ELSE -1 END AS MAX_BLOCKS, "
+                          "'NO' AS DROPPED FROM (SELECT TABLESPACE_NAME, OWNER AS USERNAME, BYTES, BLOCKS, NULL AS QUOTA FROM \"ORA$SEGMENTS\" "
+                          "WHERE OWNER IN (SELECT USERNAME FROM SYS.USERS) AND OWNER <> 'SYSTEM' "
+                          "UNION ALL SELECT TABLESPACE_NAME, USERNAME, NULL, NULL, MAX_BYTES FROM SYS.USER_QUOTAS) WHERE 1 = 1%1 "
+                          "GROUP BY TABLESPACE_NAME, USERNAME")
         .arg(where);
 }
 
@@ -251,7 +255,7 @@ std::vector<DictionaryView> dbaViews(const Connection& c, const QString& service
                                                 "WHERE RESOURCE_TYPE = 'KERNEL'").arg(profiles()));
     view("DBA_TS_QUOTAS", quotas(QString()));
     view("USER_TS_QUOTAS", QStringLiteral("SELECT TABLESPACE_NAME, BYTES, MAX_BYTES, BLOCKS, MAX_BLOCKS, DROPPED FROM (%1)")
-                               .arg(quotas(QStringLiteral(" AND OWNER = %1").arg(user))));
+                               .arg(quotas(QStringLiteral(" AND USERNAME = %1").arg(user))));
     view("USER_SEGMENTS", QStringLiteral("SELECT SEGMENT_NAME, NULL AS PARTITION_NAME, SEGMENT_TYPE, (SELECT CASE SEGMENT_SPACE_MANAGEMENT WHEN 'AUTO' THEN 'ASSM' "
                                          "ELSE 'MSSM' END FROM SYS.STORAGE_TABLESPACES t WHERE t.TABLESPACE_NAME = s.TABLESPACE_NAME) AS SEGMENT_SUBTYPE, "
                                          "TABLESPACE_NAME, BYTES, BLOCKS, EXTENTS, INITIAL_EXTENT, NEXT_EXTENT, 1 AS MIN_EXTENTS, "

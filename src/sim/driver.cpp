@@ -34,11 +34,7 @@ public:
         const QString service = logon.service.trimmed();
         if (!service.isEmpty() && service.compare(inst->seed().service, Qt::CaseInsensitive) != 0)
             throw db::DbError::ora(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
-        const SeedUser* user = inst->seed().find(logon.user);
-        if (!user || user->password != logon.password)
-            throw db::DbError::ora(1017, QStringLiteral("invalid username/password; logon denied"));
-        if (user->locked) throw db::DbError::ora(28000, QStringLiteral("the account is locked"));
-        return inst->connect(*user);
+        return inst->logon(logon.user, logon.password);
     }
 
 private:

@@ -22,6 +22,7 @@
 #include "sim/storage_model.h"
 #include "sim/table_stats.h"
 #include "sim/temporary_tables.h"
+#include "sim/user_accounts.h"
 
 namespace sirol::sim {
 
@@ -75,18 +76,19 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-QSet<QString> knownUsers(sqlite3* db)
+QSet<QString> namesIn(sqlite3* db, const char* sql)
 {
     QSet<QString> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT USERNAME FROM USERS", -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     return out;
 }
 
-void addUser(sqlite3* db, const QString& name)
+void addUser(sqlite3* db, const SeedUser& user)
 {
+    const QString& name = user.name;
     sqlite3_stmt* st = nullptr;
     const QByteArray n = name.toUtf8();
     const QByteArray created = sirol::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
@@ -100,12 +102,13 @@ void addUser(sqlite3* db, const QString& name)
     const bool ok = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     if (!ok) unavailable(QString::fromUtf8(sqlite3_errmsg(db)));
+    addSeedAccount(db, user);
 }
 
 }  // namespace
 
 QString Instance::seedFile() const { return folder_ + QStringLiteral("/seed.ini"); }
-QString Instance::schemaFile(const QString& user) const { return folder_ + u'/' + user.toUpper() + QStringLiteral(".db"); }
+QString Instance::schemaFile(const QString& user) const { return schemaFileIn(folder_, user); }
 QString Instance::dictionaryFile() const { return folder_ + QStringLiteral("/dictionary.db"); }
 QString Instance::serviceListFile() const { return folder_ + QStringLiteral("/network/admin/tnsnames.ora"); }
 
@@ -125,6 +128,26 @@ std::shared_ptr<Instance> Instance::open(const QString& folder)
 std::unique_ptr<SimSession> Instance::connect(const SeedUser& user) const
 {
     return std::make_unique<SimSession>(*this, user);
+}
+
+void Instance::finishUserChanges(const QSet<QString>& listed, const QSet<QString>& dropped) const
+{
+    // A user created or dropped at run time leaves a marker until its schema
+    // file is made or gone. A file goes only when the dictionary does not
+    // list its user and the marker says it was being made or dropped: a
+    // half-made user had no data yet, a dropped one is gone from the dictionary.
+    const QDir dir(folder_);
+    bool removed = false;
+    for (const QString& marker : dir.entryList({QStringLiteral("*.db.building"), QStringLiteral("*.db.dropping")}, QDir::Files)) {
+        const QString file = folder_ + u'/' + marker.left(marker.lastIndexOf(u'.'));
+        const QString user = QFileInfo(file).completeBaseName();
+        const bool seeded = seed_.find(user) && !dropped.contains(user);
+        if (seeded && marker.endsWith(QLatin1String(".building"))) continue;  // the seed's own, rebuilt below
+        if (!listed.contains(user)) removeSchemaFiles(file);
+        QFile::remove(folder_ + u'/' + marker);
+        removed = true;
+    }
+    if (removed) syncFolder(folder_);
 }
 
 void Instance::create()
@@ -191,8 +214,14 @@ void Instance::create()
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "
                     "PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME))");
     installRights(dictionary.get(), seed_);
+    installAccounts(dictionary.get(), seed_);
     dictionary.exec("COMMIT");
-    const QSet<QString> known = knownUsers(dictionary.get());
+    // Seed users dropped at run time stay dropped; one created again under
+    // such a name is the dictionary's own, like any other created at run time.
+    const QSet<QString> dropped = namesIn(dictionary.get(), "SELECT USERNAME FROM DROPPED_USERS");
+    QSet<QString> known = namesIn(dictionary.get(), "SELECT USERNAME FROM USERS");
+    finishUserChanges(known, dropped);
+    known += dropped;
 
     // A user counts as created once the dictionary lists it, so a schema
     // left half-built by an earlier failure is built again from scratch. A
@@ -219,7 +248,7 @@ void Instance::create()
     if (!fresh.empty()) syncFolder(folder_);
     for (const SeedUser* u : fresh) {
         const QString file = schemaFile(u->name);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QLatin1String(suffix));
+        removeSchemaFiles(file);
         Handle schema(file, Handle::Sync::UnderMarker);
     }
     // Users of an upgraded default seed run the statements added since.
@@ -227,7 +256,7 @@ void Instance::create()
     for (const SeedUser& u : seed_.users) {
         if (!known.contains(u.name)) continue;
         const SeedUser* old = previous.find(u.name);
-        if (!upgrade || !old) continue;
+        if (!upgrade || !old || dropped.contains(u.name)) continue;
         const QStringList before = splitScript(old->sql);
         QStringList added;
         for (const QString& statement : splitScript(u.sql))
@@ -261,7 +290,7 @@ void Instance::create()
                 }
             }
         }
-        addUser(dictionary.get(), u->name);
+        addUser(dictionary.get(), *u);
         QFile::remove(buildingMarker(schemaFile(u->name)));
     }
     if (upgrade) writeFile(seedFile(), text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include <QSet>
 #include <QString>
 
 #include "sim/seed.h"
@@ -30,12 +32,19 @@ public:
     QString dictionaryFile() const;
     QString serviceListFile() const;
 
-    // A session for a seed user; the caller has checked the password.
+    // A session for a user; the caller has checked the password.
     std::unique_ptr<SimSession> connect(const SeedUser& user) const;
+    // A session for a logon once its password, account status and CREATE
+    // SESSION privilege pass; throws DbError with Oracle's logon errors.
+    std::unique_ptr<SimSession> logon(const QString& user, const QString& password) const;
+    // Every user of the instance: the seed's not dropped, then those created
+    // at run time (without SQL), as the dictionary lists them.
+    std::vector<SeedUser> users() const;
 
 private:
     explicit Instance(const QString& folder) : folder_(folder) {}
     void create();
+    void finishUserChanges(const QSet<QString>& listed, const QSet<QString>& dropped) const;
 
     QString folder_;
     Seed seed_;

@@ -33,9 +33,20 @@ void instanceUnavailable(const QString& why)
 
 QString buildingMarker(const QString& schemaFile) { return schemaFile + QStringLiteral(".building"); }
 
-void markBuilding(const QString& schemaFile)
+QString droppingMarker(const QString& schemaFile) { return schemaFile + QStringLiteral(".dropping"); }
+
+void markBuilding(const QString& schemaFile) { createMarker(buildingMarker(schemaFile)); }
+
+QString schemaFileIn(const QString& folder, const QString& user) { return folder + u'/' + user.toUpper() + QStringLiteral(".db"); }
+
+void removeSchemaFiles(const QString& schemaFile)
 {
-    QFile marker(buildingMarker(schemaFile));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(schemaFile + QLatin1String(suffix));
+}
+
+void createMarker(const QString& path)
+{
+    QFile marker(path);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || !marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         instanceUnavailable(QStringLiteral("%1: %2").arg(marker.fileName(), marker.errorString()));

@@ -16,6 +16,16 @@ QString buildingMarker(const QString& schemaFile);
 // Creates the marker (owner-only), not yet synced: see syncFolder.
 void markBuilding(const QString& schemaFile);
 
+// Marks a schema whose user is being dropped; the file goes once the
+// dictionary no longer lists the user.
+QString droppingMarker(const QString& schemaFile);
+// Creates a marker file (owner-only), not yet synced.
+void createMarker(const QString& marker);
+// The schema file of a user in an instance folder.
+QString schemaFileIn(const QString& folder, const QString& user);
+// Removes a schema file with its log and index files.
+void removeSchemaFiles(const QString& schemaFile);
+
 // Makes the names just created or removed in a folder durable.
 void syncFolder(const QString& folder);
 // Makes the content of a file durable.

@@ -15,6 +15,7 @@
 #include "sim/dictionary.h"
 #include "sim/seed.h"
 #include "sim/session.h"
+#include "sim/user_accounts.h"
 
 namespace sirol::sim {
 
@@ -408,6 +409,11 @@ void runRoleStatement(Connection& c, const QString& oracleSql)
 void dropObjectGrants(Connection& c, const QString& owner, const QString& name)
 {
     c.catalog->query(QStringLiteral("DELETE FROM SYS.TAB_PRIVS WHERE OWNER = ? AND TABLE_NAME = ?"), {owner, name});
+    noteRightsChanged(c);
+}
+
+void noteRightsChanged(Connection& c)
+{
     readObjects(c);
     c.rights.version = ++rightsGeneration;
 }
@@ -439,9 +445,9 @@ std::vector<DictionaryView> rightsViews(const Connection& c)
     view("ALL_TAB_PRIVS", QStringLiteral("SELECT GRANTOR, GRANTEE, OWNER AS TABLE_SCHEMA, TABLE_NAME, PRIVILEGE, %1 FROM SYS.TAB_PRIVS "
                                          "WHERE GRANTEE IN (%2) OR %3 IN (OWNER, GRANTOR)").arg(flags, grantees(c), user));
     view("DBA_TAB_PRIVS", QStringLiteral("SELECT GRANTEE, OWNER, TABLE_NAME, GRANTOR, PRIVILEGE, %1 FROM SYS.TAB_PRIVS").arg(flags));
-    view("USER_USERS", QStringLiteral("SELECT USERNAME, USER_ID, 'OPEN' AS ACCOUNT_STATUS, NULL AS LOCK_DATE, NULL AS EXPIRY_DATE, "
-                                      "CASE USERNAME WHEN 'SYSTEM' THEN 'SYSTEM' ELSE 'USERS' END AS DEFAULT_TABLESPACE, "
-                                      "'TEMP' AS TEMPORARY_TABLESPACE, CREATED FROM SYS.USERS WHERE USERNAME = %1").arg(user));
+    view("USER_USERS", QStringLiteral("SELECT USERNAME, USER_ID, %1, 'NO' AS PROXY_ONLY_CONNECT, 'NO' AS COMMON, "
+                                      "CASE USERNAME WHEN 'SYSTEM' THEN 'Y' ELSE 'N' END AS ORACLE_MAINTAINED %2 WHERE USERNAME = %3")
+                           .arg(accountColumns(), accountSource(), user));
     return out;
 }
 

@@ -56,6 +56,9 @@ void runRoleStatement(Connection& c, const QString& oracleSql);
 // A dropped object's grants go with it, for every session at once.
 void dropObjectGrants(Connection& c, const QString& owner, const QString& name);
 
+// Grants to or by a user changed outside GRANT and REVOKE: every session reads them again.
+void noteRightsChanged(Connection& c);
+
 // USER_/ALL_/DBA_ views of privileges and roles, and USER_USERS.
 std::vector<DictionaryView> rightsViews(const Connection& c);
 

@@ -41,6 +41,7 @@
 #include "sim/table_stats.h"
 #include "sim/temporary_tables.h"
 #include "sim/xplan.h"
+#include "sim/user_accounts.h"
 
 namespace sirol::sim {
 
@@ -127,26 +128,16 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     sqlite3_busy_timeout(c.db, 5000);
     limitSizes(c.db);
 
+    c.service = instance.seed().service;
+    for (const SeedUser& u : instance.seed().users) c.seedUsers << u.name;
+    c.usersVersion = usersGeneration();
     std::vector<SchemaRef> schemas{{user.name, QStringLiteral("main"), user.name == u"SYSTEM"}};
-    auto attach = [&](const QString& file, const QString& name) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name).toUtf8();
-        const QByteArray path = QFile::encodeName(file);
-        int rc = sqlite3_prepare_v2(c.db, sql.constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, path.constData(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(st);
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            throw DbError(QStringLiteral("ORA-01034: ORACLE not available\n%1").arg(QString::fromUtf8(sqlite3_errmsg(c.db))), 1034);
-    };
-    for (const SeedUser& other : instance.seed().users) {
+    for (const SeedUser& other : instance.users()) {
         if (other.name == user.name) continue;
-        attach(instance.schemaFile(other.name), other.name);
+        attachDatabase(c, instance.schemaFile(other.name), other.name);
         schemas.push_back({other.name, other.name, other.name == u"SYSTEM"});
     }
-    attach(instance.dictionaryFile(), QStringLiteral("SYS"));
+    attachDatabase(c, instance.dictionaryFile(), QStringLiteral("SYS"));
     for (const SchemaRef& s : schemas)
         plain(QStringLiteral("PRAGMA \"%1\".synchronous = NORMAL").arg(s.database).toUtf8().constData());
     // Each concern of the instance hooks in here with one call into its own
@@ -163,36 +154,19 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     c.dictionaryFile = instance.dictionaryFile();
     c.catalog = std::make_unique<Catalog>(c, schemas);
     c.catalog->registerTables(c.db);
+    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT USERNAME, USER_ID FROM SYS.USERS")))
+        if (r[0] != c.user) c.attachedIds.insert(r[0], r[1]);
     loadRights(c);
     registerStoredFunctions(c);
     registerMetadataFunctions(c, instance.seed().users);
     restoreTriggerCode(c);
-    std::vector<DictionaryView> views = sessionDictionary(c, schemas, instance.seed().service);
-    auto addViews = [&views](std::vector<DictionaryView> more) {
-        for (DictionaryView& v : more) {
-            const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
-            if (!taken) views.push_back(std::move(v));
-        }
-    };
-    addViews(storageViews(schemas, instance.seed().users, instance.seed().service));
-    addViews(dbaViews(c, instance.seed().service));
-    addViews(sqlViews());
-    addViews(lockViews());
-    addViews(instanceViews(c, instance.seed().service));
-    for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
-    createViews(c, views);
+    buildViews();
     registerStorageTables(c);
     storage::registerSpaceProcedures();
     registerStatisticsProcedures();
     for (const QString& sql : storage::sessionTables()) plain(sql.toUtf8().constData());
     storage::watchChanges(c);
-    // Private synonyms of the login, then public ones its own objects do not hide.
-    for (const QStringList& syn : c.catalog->query(
-             QStringLiteral("SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = ? "
-                            "UNION ALL SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = 'PUBLIC' "
-                            "AND SYNONYM_NAME NOT IN (SELECT SYNONYM_NAME FROM SYS.SYNONYMS WHERE OWNER = ?)"),
-             {user.name, user.name}))
-        synonymView(syn[0], syn[1], syn[2]);
+    synonymViews();
     c.perf = PerfModel::forFolder(instance.folder(), perfSettings(instance.seed()));
     c.sid = c.perf->openSession(user.name, QStringLiteral("sirol@demo")).sid;
     registerPerfViews(c.db, c.perf, c.sid, readsDictionary(c));
@@ -203,6 +177,40 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     installAuthorizer(c);
     c.statements = std::make_unique<StatementCache>(c);
     c.guarded = true;
+}
+
+void SimSession::buildViews()
+{
+    Connection& c = connection();
+    const std::vector<SchemaRef> schemas = c.catalog->schemas();
+    std::vector<DictionaryView> views = sessionDictionary(c, schemas, c.service);
+    auto addViews = [&views](std::vector<DictionaryView> more) {
+        for (DictionaryView& v : more) {
+            const bool taken = std::any_of(views.begin(), views.end(), [&](const DictionaryView& d) { return d.name == v.name; });
+            if (!taken) views.push_back(std::move(v));
+        }
+    };
+    addViews(storageViews(schemas, c.service));
+    addViews(dbaViews(c, c.service));
+    addViews(sqlViews());
+    addViews(lockViews());
+    addViews(instanceViews(c, c.service));
+    for (DictionaryView& v : dictionaryListing(c, views)) views.push_back(std::move(v));
+    createViews(c, views);
+    views_.clear();
+    for (const DictionaryView& v : views) views_ << v.name;
+}
+
+void SimSession::synonymViews()
+{
+    Connection& c = connection();
+    // Private synonyms of the login, then public ones its own objects do not hide.
+    for (const QStringList& syn : c.catalog->query(
+             QStringLiteral("SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = ? "
+                            "UNION ALL SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM SYS.SYNONYMS WHERE OWNER = 'PUBLIC' "
+                            "AND SYNONYM_NAME NOT IN (SELECT SYNONYM_NAME FROM SYS.SYNONYMS WHERE OWNER = ?)"),
+             {c.user, c.user}))
+        synonymView(syn[0], syn[1], syn[2]);
 }
 
 SimSession::~SimSession()
@@ -351,6 +359,7 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     } endRows{*this};
     syncTemporaryTables(c);
     syncPlanTable(c);
+    refreshSchemas();
     if (isBlock(sql)) return runBlock(sql, params, options);
     if (sessionStatement(c, sql)) return {};
     if (transactionStatement(sql)) return {};
@@ -373,6 +382,12 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     if (isRoleStatement(sql)) {
         commit();  // DDL
         runRoleStatement(c, sql);
+        return {};
+    }
+    if (isUserStatement(sql)) {
+        commit();  // DDL
+        runUserStatement(c, sql);
+        refreshSchemas();
         return {};
     }
     if (runGeneratedTable(*this, c, sql)) return {};

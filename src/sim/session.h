@@ -61,6 +61,10 @@ struct Connection {
     };
     std::map<QString, StoredNames> storedNames;  // by database: the tables' and views' names as stored
     std::shared_ptr<void> storageWatch;    // the storage model's change counter
+    QString service;                       // the instance's service name
+    QSet<QString> seedUsers;               // users the seed made
+    long long usersVersion = -1;           // the users' generation the schemas were attached at
+    QHash<QString, QString> attachedIds;   // attached schema -> its user's USER_ID
     QSet<QString> packageFunctions;        // PACKAGE.FUNCTION names SQL may call
     bool publicPlanTable = false;          // holds the public plan table (xplan.h)
 
@@ -136,12 +140,21 @@ private:
     void synonymView(const QString& name, const QString& owner, const QString& table);
     void plain(const char* sql);
     void syncTransaction();
+    // The dictionary views over the schemas attached now, and the synonyms' views.
+    void buildViews();
+    void synonymViews();
+    // Attaches the schemas of users created since and lets go of dropped ones.
+    void refreshSchemas();
 
     std::shared_ptr<Connection> conn_;
     bool inTransaction_ = false;
     unsigned long transactions_ = 0;  // counts begin(): tells a savepoint's transaction from a later one
     QStringList savepoints_;          // the user's, oldest first, of transaction savepointsOf_
     unsigned long savepointsOf_ = 0;
+    QStringList views_;               // the dictionary views buildViews made
 };
+
+// Attaches a schema or the dictionary file under a name; ORA-01034 when it fails.
+void attachDatabase(Connection& c, const QString& file, const QString& name);
 
 }  // namespace sirol::sim

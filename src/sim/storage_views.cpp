@@ -15,6 +15,7 @@
 #include "sim/row_table.h"
 #include "sim/session.h"
 #include "sim/storage_model.h"
+#include "sim/user_accounts.h"
 
 namespace sirol::sim {
 
@@ -176,8 +177,6 @@ private:
 
 QString literal(const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
-// Where an index of this owner lives unless it was created elsewhere.
-const char* const kDefaultTablespace = "CASE %1 WHEN 'SYSTEM' THEN 'SYSTEM' ELSE 'USERS' END";
 
 QString rollbackSegs()
 {
@@ -225,8 +224,7 @@ void registerStorageTables(Connection& c)
         registerRowTable(c.db, def.name, def.declaration, std::make_unique<StorageTable>(c, def));
 }
 
-std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, const std::vector<SeedUser>& users,
-                                         const QString& service)
+std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, const QString& service)
 {
     const QString folder = QStringLiteral("/u01/oradata/%1/").arg(QString(service).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]"))));
     QString own;
@@ -245,15 +243,11 @@ std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, 
                         "PCT_FREE, STATUS, NUM_ROWS, LAST_ANALYZED, PARTITIONED FROM ALL_INDEXES WHERE OWNER = %1")
              .arg(literal(own)));
 
-    QStringList locked;
-    for (const SeedUser& u : users)
-        if (u.locked) locked << literal(u.name);
     view(QStringLiteral("DBA_USERS"),
-         QStringLiteral("SELECT USERNAME, USER_ID, NULL AS PASSWORD, CASE WHEN USERNAME IN (%1) THEN 'LOCKED' ELSE 'OPEN' END "
-                        "AS ACCOUNT_STATUS, CASE WHEN USERNAME IN (%1) THEN CREATED END AS LOCK_DATE, NULL AS EXPIRY_DATE, "
-                        "%2 AS DEFAULT_TABLESPACE, 'TEMP' AS TEMPORARY_TABLESPACE, CREATED, 'DEFAULT' AS PROFILE FROM SYS.USERS")
-             .arg(locked.isEmpty() ? QStringLiteral("NULL") : locked.join(QStringLiteral(", ")),
-                  QString::fromLatin1(kDefaultTablespace).arg(QStringLiteral("USERNAME"))));
+         QStringLiteral("SELECT USERNAME, USER_ID, NULL AS PASSWORD, %1, NULL AS EXTERNAL_NAME, '11G 12C ' AS PASSWORD_VERSIONS, "
+                        "'N' AS EDITIONS_ENABLED, 'PASSWORD' AS AUTHENTICATION_TYPE, 'N' AS PROXY_ONLY_CONNECT, 'NO' AS COMMON, "
+                        "NULL AS LAST_LOGIN, CASE USERNAME WHEN 'SYSTEM' THEN 'Y' ELSE 'N' END AS ORACLE_MAINTAINED %2")
+             .arg(accountColumns(), accountSource()));
     view(QStringLiteral("DBA_TABLESPACES"), QStringLiteral("SELECT ") + tablespaceColumns);
     const QString fileColumns = QStringLiteral(
         "FILE_NAME, FILE_ID, TABLESPACE_NAME, BYTES, BYTES / 8192 AS BLOCKS, 'AVAILABLE' AS STATUS, FILE_ID AS RELATIVE_FNO, "

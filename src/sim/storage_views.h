@@ -22,7 +22,6 @@ void registerStorageTables(Connection& c);
 
 // The views of one session; the DBA-only ones among them are left out for
 // other logins where views are created.
-std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, const std::vector<SeedUser>& users,
-                                         const QString& service);
+std::vector<DictionaryView> storageViews(const std::vector<SchemaRef>& schemas, const QString& service);
 
 }  // namespace sirol::sim

@@ -164,9 +164,6 @@ TEST_F(SimRights, RolesAreCreatedAndDropped)
 TEST_F(SimRights, AdministrationTheInstanceDoesNotRunIsRefusedPlainly)
 {
     runSteps({
-        {'Y', "create user u1 identified by p1 default tablespace users quota 10m on users", "ORA-03001: unimplemented feature"},
-        {'Y', "alter user scott account lock", "ORA-03001: unimplemented feature"},
-        {'Y', "drop user guest cascade", "ORA-03001: unimplemented feature"},
         {'Y', "create tablespace ts1 datafile '/u01/oradata/DEMO/ts1.dbf' size 10m", "ORA-03001: unimplemented feature"},
         {'Y', "create temporary tablespace temp2 tempfile '/u01/oradata/DEMO/temp2.dbf' size 10m", "ORA-03001: unimplemented feature"},
         {'Y', "alter database datafile '/u01/oradata/DEMO/users01.dbf' resize 100m", "ORA-03001: unimplemented feature"},

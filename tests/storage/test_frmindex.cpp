@@ -123,6 +123,24 @@ TEST_F(IndexWindow, TreeForAllAndOpenAccounts)
     EXPECT_TRUE(w_->op_account_open->isChecked());
 }
 
+TEST_F(IndexWindow, UsersCreatedAndLockedAtRunTimeAreListedByTheirStatus)
+{
+    {
+        const auto dba = other(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+        for (const char* sql : {"create user app1 identified by pw1", "grant connect to app1", "alter user guest account lock"})
+            dba->execute(QString::fromLatin1(sql));
+    }
+    open();
+    EXPECT_TRUE(roots().contains(QStringLiteral("APP1")));
+    EXPECT_TRUE(roots().contains(QStringLiteral("GUEST")));
+    QTest::mouseClick(w_->op_account_open, Qt::LeftButton);
+    QTest::mouseClick(w_->cmd_refresh, Qt::LeftButton);
+    EXPECT_TRUE(roots().contains(QStringLiteral("APP1")));
+    EXPECT_FALSE(roots().contains(QStringLiteral("GUEST")));
+    EXPECT_FALSE(roots().contains(QStringLiteral("HR_ARCHIVE")));
+    EXPECT_TRUE(messages_->shown.empty()) << messages_->texts().join(u'\n').toStdString();
+}
+
 TEST_F(IndexWindow, ClickingAnIndexFillsEveryPanelOnAutomaticSpace)
 {
     open();

@@ -50,9 +50,8 @@ std::optional<Logged> logOn(const QString& instanceFolder, const Params& p, cons
     }
     auto* session = dynamic_cast<SimSession*>(&out.conn->session());
     out.user = session ? session->user() : l.user.toUpper();
-    const auto instance = Instance::open(instanceFolder);
-    const SeedUser* seeded = instance->seed().find(out.user);
-    out.dba = seeded && seeded->dba;
+    // DBA rights as the session has them: the seed's, or the DBA role granted since.
+    out.dba = session && session->simConnection().dba;
     log.line(QStringLiteral("Connected to: Sirol demo instance"));
     return out;
 }
