@@ -40,8 +40,8 @@
 #include "sim/table_ddl.h"
 #include "sim/table_stats.h"
 #include "sim/temporary_tables.h"
-#include "sim/xplan.h"
 #include "sim/user_accounts.h"
+#include "sim/xplan.h"
 
 namespace sirol::sim {
 
