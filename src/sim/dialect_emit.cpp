@@ -240,20 +240,18 @@ private:
     }
 
     // A multiplicative-level chain: / becomes ORA_DIV, which divides as
-    // Oracle does (7/2 is 3.5) and refuses a zero divisor.
+    // Oracle does (7/2 is 3.5) and refuses a zero divisor, and * ORA_MUL,
+    // which multiplies an interval too.
     QString term(const std::vector<Node>& nodes, size_t a, size_t b) const
     {
         if (a >= b) return {};
         const std::vector<size_t> ops = binaryOps(nodes, a, b, {u"*", u"/"});
-        bool divides = false;
-        for (size_t k : ops) divides = divides || nodes[k].token.text == u"/";
-        if (!divides) return plain(nodes, a, b);
+        if (ops.empty()) return plain(nodes, a, b);
         QString cur = plain(nodes, a, ops.front()).trimmed();
         for (size_t x = 0; x < ops.size(); ++x) {
             const size_t end = x + 1 < ops.size() ? ops[x + 1] : b;
             const QString next = plain(nodes, ops[x] + 1, end).trimmed();
-            cur = nodes[ops[x]].token.text == u"/" ? QStringLiteral("ORA_DIV(%1, %2)").arg(cur, next)
-                                                   : QStringLiteral("%1 * %2").arg(cur, next);
+            cur = QStringLiteral("%1(%2, %3)").arg(nodes[ops[x]].token.text == u"/" ? QLatin1String("ORA_DIV") : QLatin1String("ORA_MUL"), cur, next);
         }
         return lead(nodes[a]) + cur;
     }

@@ -137,6 +137,19 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / den);
 }
 
+// As SQLite multiplies, integers while the product fits; an interval by a number is an interval.
+void fnMul(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    if ((sqlite3_value_type(argv[0]) == SQLITE_TEXT || sqlite3_value_type(argv[1]) == SQLITE_TEXT) && timeMultiplication(ctx, argv)) return;
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 product = 0;
+        if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &product))
+            return sqlite3_result_int64(ctx, product);
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) * sqlite3_value_double(argv[1]));
+}
+
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     sqlite3_result_value(ctx, isNull(argv[0]) ? argv[1] : argv[0]);
@@ -431,6 +444,7 @@ void registerFunctions(sqlite3* db, const QString* dateFormat)
 {
     add(db, "ORA_CONCAT", 2, fnConcat);
     add(db, "ORA_DIV", 2, fnDiv);
+    add(db, "ORA_MUL", 2, fnMul);
     add(db, "NVL", 2, fnNvl);
     add(db, "NVL2", 3, fnNvl2);
     add(db, "DECODE", -1, fnDecode);

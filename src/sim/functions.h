@@ -14,7 +14,7 @@ struct Connection;
 QString formatNumber(double d, double* readsAs = nullptr);
 
 // Registers the Oracle functions SQLite lacks (NVL, NVL2, DECODE, INITCAP,
-// ORA_CONCAT, ORA_DIV, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and
+// ORA_CONCAT, ORA_DIV, ORA_MUL, ORA_SYSDATE, ORA_TYPE) and replaces SUBSTR, INSTR, UPPER and
 // LOWER with Oracle's rules.
 // TO_CHAR and TO_DATE without a format use *dateFormat (DD-MON-RR when
 // null), which must outlive the connection.

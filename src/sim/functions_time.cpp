@@ -162,6 +162,28 @@ bool timeDivision(sqlite3_context* ctx, sqlite3_value** argv)
     return true;
 }
 
+bool timeMultiplication(sqlite3_context* ctx, sqlite3_value** argv)
+{
+    const Operand a = operandOf(argv[0]), b = operandOf(argv[1]);
+    if (!a.interval() && !b.interval()) return false;
+    const Operand& o = a.interval() ? a : b;
+    sqlite3_value* factor = a.interval() ? argv[1] : argv[0];
+    const Operand f = a.interval() ? b : a;
+    bool ok = !f.datetime() && !f.interval();
+    const double by = ok && isNumeric(factor) ? sqlite3_value_double(factor) : textOf(factor).trimmed().toDouble(&ok);
+    if (!ok || f.datetime() || f.interval()) return resultError(ctx, 30081, kBadArithmetic), true;
+    if (o.kind == Operand::YearToMonth) {
+        const long double months = std::trunc(static_cast<long double>(o.months) * by);
+        if (std::fabs(months) > static_cast<long double>(kMostMonths)) return resultTimeError(ctx, 1873), true;
+        return resultYearToMonth(ctx, static_cast<long long>(months)), true;
+    }
+    // kept to microseconds, as a division keeps them
+    const long double micros = std::roundl(static_cast<long double>(o.span) * by / 1000.0L);
+    if (std::fabs(micros) >= static_cast<long double>(kMostDays + 1) * 86400.0L * 1000000.0L) return resultTimeError(ctx, 1873), true;
+    resultDayToSecond(ctx, static_cast<Nanos>(micros) * 1000);
+    return true;
+}
+
 bool timeExtract(sqlite3_context* ctx, const QString& field, sqlite3_value* v)
 {
     const Operand o = operandOf(v);

@@ -34,6 +34,8 @@ std::optional<Timestamp> timestampOf(sqlite3_value* v);
 bool timeArithmetic(sqlite3_context* ctx, sqlite3_value** argv, int sign);
 // An interval divided by a number; false when the dividend is no interval.
 bool timeDivision(sqlite3_context* ctx, sqlite3_value** argv);
+// An interval times a number, either way round; false when neither is an interval.
+bool timeMultiplication(sqlite3_context* ctx, sqlite3_value** argv);
 // EXTRACT (field FROM v) of a timestamp or interval; false for other values.
 bool timeExtract(sqlite3_context* ctx, const QString& field, sqlite3_value* v);
 // TO_CHAR of a timestamp or interval; false for other values.

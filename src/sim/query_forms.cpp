@@ -8,6 +8,7 @@
 #include "sim/aggregate_forms.h"
 #include "sim/conversions.h"
 #include "sim/dialect_time.h"
+#include "sim/functions_dump.h"
 #include "sim/grouping_sets.h"
 #include "sim/hierarchy.h"
 #include "sim/nodes.h"
@@ -433,6 +434,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
     std::vector<Node> nodes = level;
     rowLimit(nodes, context);
     xplanCalls(nodes);
+    dumpCalls(nodes, context);
     pivotClauses(nodes, context);
     tableClauses(nodes, context);
     renameMinus(nodes);

@@ -18,6 +18,7 @@
 #include "sim/dictionary_views.h"
 #include "sim/errors.h"
 #include "sim/functions.h"
+#include "sim/functions_dump.h"
 #include "sim/functions_sequences.h"
 #include "sim/functions_time.h"
 #include "sim/identity_columns.h"
@@ -146,6 +147,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerTextFunctions(c.db);
     registerRegexpFunctions(c.db);
     registerNumericFunctions(c.db);
+    registerDumpFunction(c.db);
     registerStatisticFunctions(c.db);
     registerDateFunctions(c, instance.seed().service);
     registerTimeFunctions(c);
