@@ -26,14 +26,15 @@ using db::Value;
 
 namespace {
 
-// Parsed once per text.
-std::shared_ptr<const ProgramUnit> unitOf(const QString& source)
+// Parsed once per text; prelude: the package's declarations it sees.
+std::shared_ptr<const ProgramUnit> unitOf(const QString& source, const QString& prelude = {})
 {
     thread_local QHash<QString, std::shared_ptr<const ProgramUnit>> cache;
-    auto it = cache.constFind(source);
+    const QString key = prelude.isEmpty() ? source : source + QChar(0) + prelude;
+    auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
     if (cache.size() > 256) cache.clear();
-    return *cache.insert(source, parseUnit(source));
+    return *cache.insert(key, parseUnit(source, prelude));
 }
 
 // The source of OWNER.NAME of the type, or nothing.
@@ -41,6 +42,7 @@ struct Subprogram {
     QString name;  // upper case
     bool function = false;
     QString text;  // as a unit: CREATE PROCEDURE | FUNCTION ...
+    QString prelude;  // the package's specification and body, whose TYPEs it sees
 };
 
 // The procedures and functions a package body defines, in order; forward
@@ -72,21 +74,36 @@ std::vector<Subprogram> subprogramsOf(const QString& body)
             i = k;
             continue;
         }
-        // the body: BEGIN, IF, LOOP and CASE open; END closes (END IF, END LOOP, END CASE theirs)
-        int depth = 0;
+        // the body: IS and DECLARE open declarations that their BEGIN carries
+        // on; a lone BEGIN, IF, LOOP and CASE open; END closes (END IF, END
+        // LOOP, END CASE theirs). Local subprograms nest the same way.
+        std::vector<bool> open{true};  // per level: still in its declarations
         size_t end = k + 1;
-        for (; end < t.size(); ++end) {
+        for (; end < t.size() && !open.empty(); ++end) {
             if (t[end].kind != TokenKind::Word) continue;
             const QString& w = t[end].text;
             if (w == u"END") {
-                if (isWord(end + 1, "IF") || isWord(end + 1, "LOOP") || isWord(end + 1, "CASE")) {
-                    --depth;
-                    ++end;
-                    continue;
+                if (isWord(end + 1, "IF") || isWord(end + 1, "LOOP") || isWord(end + 1, "CASE")) ++end;
+                open.pop_back();
+                if (open.empty()) break;
+            } else if (w == u"BEGIN") {
+                if (!open.back()) open.push_back(false);
+                open.back() = false;
+            } else if (w == u"DECLARE") {
+                open.push_back(true);
+            } else if (w == u"CASE" || w == u"IF" || w == u"LOOP") {
+                open.push_back(false);
+            } else if ((w == u"PROCEDURE" || w == u"FUNCTION") && open.back()) {
+                // a local subprogram: its header ends at IS or AS, or at ";" when only declared
+                int depth = 0;
+                size_t h = end + 1;
+                for (; h < t.size(); ++h) {
+                    if (t[h].kind == TokenKind::LParen) ++depth;
+                    if (t[h].kind == TokenKind::RParen) --depth;
+                    if (depth == 0 && (t[h].kind == TokenKind::Semicolon || isWord(h, "IS") || isWord(h, "AS"))) break;
                 }
-                if (--depth <= 0) break;
-            } else if (w == u"BEGIN" || w == u"CASE" || w == u"IF" || w == u"LOOP") {
-                ++depth;
+                if (h < t.size() && t[h].kind != TokenKind::Semicolon) open.push_back(true);
+                end = h;
             }
         }
         while (end < t.size() && t[end].kind != TokenKind::Semicolon) ++end;
@@ -107,8 +124,8 @@ std::optional<QString> sourceOf(Connection& c, const QString& owner, const QStri
     return rows.front().value(0);
 }
 
-// The unit text of a package's subprogram; nothing when the package body or the subprogram is not there.
-std::optional<QString> packageMember(Connection& c, const QString& owner, const QString& package, const QString& member, bool function)
+// A package's subprogram; nothing when the package body or the subprogram is not there.
+std::optional<Subprogram> packageMember(Connection& c, const QString& owner, const QString& package, const QString& member, bool function)
 {
     const std::optional<QString> body = sourceOf(c, owner, package, "PACKAGE BODY");
     if (!body) return std::nullopt;
@@ -119,8 +136,12 @@ std::optional<QString> packageMember(Connection& c, const QString& owner, const 
         if (cache.size() > 64) cache.clear();
         it = cache.insert(*body, subprogramsOf(*body));
     }
-    for (const Subprogram& sub : *it)
-        if (sub.name == member && sub.function == function) return sub.text;
+    for (const Subprogram& sub : *it) {
+        if (sub.name != member || sub.function != function) continue;
+        Subprogram found = sub;
+        found.prelude = sourceOf(c, owner, package, "PACKAGE").value_or(QString()) + u'\n' + *body;
+        return found;
+    }
     return std::nullopt;
 }
 
@@ -225,10 +246,14 @@ void fnStored(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const auto* ref = static_cast<const FunctionRef*>(sqlite3_user_data(ctx));
     Connection& c = *ref->connection;
     try {
-        const std::optional<QString> source = ref->package.isEmpty() ? sourceOf(c, ref->owner, ref->name, "FUNCTION")
-                                                                     : packageMember(c, ref->owner, ref->package, ref->name, true);
+        std::optional<Subprogram> source;
+        if (ref->package.isEmpty()) {
+            if (const std::optional<QString> text = sourceOf(c, ref->owner, ref->name, "FUNCTION")) source = Subprogram{ref->name, true, *text, {}};
+        } else {
+            source = packageMember(c, ref->owner, ref->package, ref->name, true);
+        }
         if (!source) throw DbError::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(ref->name));
-        const auto unit = unitOf(*source);
+        const auto unit = unitOf(source->text, source->prelude);
         const std::vector<db::ParamType> types = parameterTypes(*unit);
         std::vector<BoundParam> args;
         for (int i = 0; i < argc; ++i) {
@@ -273,11 +298,11 @@ ProcedureHandler storedProcedure(Connection& c, const QString& name)
             && (owner == c.user || c.rights.may(owner, package, QStringLiteral("EXECUTE")))) {
             Connection* conn = &c;
             return [conn, owner, package, member](ProcedureContext& session, std::vector<BoundParam>& args) {
-                const std::optional<QString> text = packageMember(*conn, owner, package, member, false);
-                if (!text)
+                const std::optional<Subprogram> sub = packageMember(*conn, owner, package, member, false);
+                if (!sub)
                     throw DbError::ora(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(member));
                 SessionRunner runner(*conn, session);
-                runUnit(*unitOf(*text), owner, args, runner);
+                runUnit(*unitOf(sub->text, sub->prelude), owner, args, runner);
             };
         }
     }

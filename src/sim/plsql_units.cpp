@@ -45,6 +45,7 @@ struct Statement {
     QStringList args;               // Call, RaiseError: argument expressions; For: low, high
     bool reverse = false;
     std::vector<std::pair<QString, Statements>> branches;  // If: condition and body; the ELSE body has no condition
+                                    // (reverse: For's REVERSE, Forall's SAVE EXCEPTIONS)
     Statements body;                // loops and blocks
     std::vector<Variable> declarations;
     std::vector<Handler> handlers;
@@ -65,6 +66,7 @@ struct ProgramUnit {
     Statement block;
     // The unit's declared TYPEs, and its cursor variables (each also in cursors).
     QHash<QString, std::shared_ptr<const PlsqlType>> types;
+    QHash<QString, int> exceptionCodes;  // PRAGMA EXCEPTION_INIT: exception names and their error numbers
 };
 
 namespace {
@@ -93,8 +95,17 @@ private:
     QHash<QString, QString> cursors_;  // declared cursors: name, query
     QHash<QString, std::shared_ptr<const PlsqlType>> types_;  // declared TYPEs
     QSet<QString> refCursors_;         // cursor variables
+    QHash<QString, int> exceptionCodes_;  // PRAGMA EXCEPTION_INIT
 
 public:
+
+    // The TYPEs declared in other text, such as a package's: those it cannot read are passed over.
+    void takeTypes(const QString& text)
+    {
+        UnitReader other(text);
+        other.collectTypes();
+        types_ = other.types_;
+    }
 
     std::shared_ptr<ProgramUnit> read()
     {
@@ -110,10 +121,27 @@ public:
         for (const QString& c : refCursors_)
             if (!unit->cursors.contains(c)) unit->cursors << c;
         unit->types = types_;
+        unit->exceptionCodes = exceptionCodes_;
         return unit;
     }
 
 private:
+    void collectTypes()
+    {
+        while (at()) {
+            if (word("TYPE") && (is(TokenKind::Word, 1) || is(TokenKind::Quoted, 1)) && (word("IS", 2) || word("AS", 2))) {
+                const size_t from = i_;
+                try {
+                    typeDeclaration();
+                    continue;
+                } catch (const DbError&) {
+                    i_ = from;
+                }
+            }
+            ++i_;
+        }
+    }
+
     // PROCEDURE | FUNCTION name [(parameters)] [RETURN type] IS ... END [name];
     // nothing for a local forward declaration.
     std::shared_ptr<ProgramUnit> subprogram(bool stored)
@@ -156,6 +184,10 @@ private:
     // A declared TYPE or SYS_REFCURSOR naming a variable's or parameter's type.
     bool declaredTypeHere(Variable& v)
     {
+        // PACKAGE.TYPE: a type of the package the unit belongs to
+        if (is(TokenKind::Word) && is(TokenKind::Dot, 1) && is(TokenKind::Word, 2) && types_.contains(at(2)->text)
+            && !(is(TokenKind::Op, 3) && at(3)->text == u"%"))
+            i_ += 2;
         const Token* t = at();
         if (!t || t->kind != TokenKind::Word || is(TokenKind::Dot, 1) || (is(TokenKind::Op, 1) && at(1)->text == u"%")) return false;
         if (t->text == u"SYS_REFCURSOR") {
@@ -376,7 +408,23 @@ private:
                 if (auto sub = subprogram(false)) b.subprograms.push_back(std::move(sub));
                 continue;
             }
-            if (word("PRAGMA")) restriction(at()->text);
+            if (word("PRAGMA")) {
+                // PRAGMA EXCEPTION_INIT(name, -number); the other pragmas are not taken
+                ++i_;
+                if (!word("EXCEPTION_INIT")) restriction(QStringLiteral("PRAGMA ") + (at() ? at()->text : QString()));
+                ++i_;
+                expect(TokenKind::LParen, QStringLiteral("("));
+                const QString name = identifier().toUpper();
+                expect(TokenKind::Comma, QStringLiteral(","));
+                const int sign = is(TokenKind::Op) && at()->text == u"-" ? -1 : 1;
+                if (sign < 0) ++i_;
+                if (!is(TokenKind::Number)) unexpected(QStringLiteral("<an integer literal>"));
+                exceptionCodes_.insert(name, static_cast<int>(-sign * at()->text.toLongLong()));
+                ++i_;
+                expect(TokenKind::RParen, QStringLiteral(")"));
+                semicolon();
+                continue;
+            }
             Variable v;
             v.line = lineAt(offsetHere());
             v.name = identifier().toUpper();
@@ -711,7 +759,11 @@ private:
                 if (dots < 0) unexpected(QStringLiteral(".."));
                 s.args << range.left(dots).trimmed() << range.mid(dots + 2).trimmed();
             }
-            if (word("SAVE")) restriction(QStringLiteral("SAVE EXCEPTIONS"));
+            if (word("SAVE")) {
+                ++i_;
+                expectWord("EXCEPTIONS");
+                s.reverse = true;  // SAVE EXCEPTIONS
+            }
             if (!word("INSERT") && !word("UPDATE") && !word("DELETE") && !word("MERGE") && !word("EXECUTE"))
                 unexpected(QStringLiteral("delete execute insert merge update"));
             s.body.push_back(statement());
@@ -788,24 +840,49 @@ private:
 
 enum class Flow { Next, Exit, Continue, Return };
 
+struct Predefined {
+    const char* name;  // the predefined exception, empty for an error without one
+    int code;
+    const char* message;  // as SQLERRM(-code) gives it
+};
+
+const Predefined predefined[] = {
+    {"DUP_VAL_ON_INDEX", 1, "unique constraint (.) violated"},
+    {"NO_DATA_FOUND", 1403, "no data found"},
+    {"TOO_MANY_ROWS", 1422, "exact fetch returns more than requested number of rows"},
+    {"ZERO_DIVIDE", 1476, "divisor is equal to zero"},
+    {"INVALID_NUMBER", 1722, "invalid number"},
+    {"VALUE_ERROR", 6502, "PL/SQL: numeric or value error"},
+    {"CASE_NOT_FOUND", 6592, "CASE not found while executing CASE statement"},
+    {"COLLECTION_IS_NULL", 6531, "Reference to uninitialized collection"},
+    {"SUBSCRIPT_OUTSIDE_LIMIT", 6532, "Subscript outside of limit"},
+    {"SUBSCRIPT_BEYOND_COUNT", 6533, "Subscript beyond count"},
+    {"INVALID_CURSOR", 1001, "invalid cursor"},
+    {"CURSOR_ALREADY_OPEN", 6511, "PL/SQL: cursor already open"},
+    {"", 1400, "cannot insert NULL into ()"},
+    {"", 2291, "integrity constraint (.) violated - parent key not found"},
+    {"", 2292, "integrity constraint (.) violated - child record found"},
+    {"", 12899, "value too large for column  (actual: , maximum: )"},
+    {"", 24381, "error(s) in array DML"},
+};
+
 // The predefined exceptions by their Oracle error.
 QString exceptionName(int code)
 {
-    switch (code) {
-    case 1403: return QStringLiteral("NO_DATA_FOUND");
-    case 1422: return QStringLiteral("TOO_MANY_ROWS");
-    case 1476: return QStringLiteral("ZERO_DIVIDE");
-    case 1722: return QStringLiteral("INVALID_NUMBER");
-    case 6502: return QStringLiteral("VALUE_ERROR");
-    case 1: return QStringLiteral("DUP_VAL_ON_INDEX");
-    case 6592: return QStringLiteral("CASE_NOT_FOUND");
-    case 6531: return QStringLiteral("COLLECTION_IS_NULL");
-    case 6532: return QStringLiteral("SUBSCRIPT_OUTSIDE_LIMIT");
-    case 6533: return QStringLiteral("SUBSCRIPT_BEYOND_COUNT");
-    case 1001: return QStringLiteral("INVALID_CURSOR");
-    case 6511: return QStringLiteral("CURSOR_ALREADY_OPEN");
-    default: return {};
-    }
+    for (const Predefined& p : predefined)
+        if (p.code == code) return QLatin1String(p.name);
+    return {};
+}
+
+// SQLERRM(n): the message of error n without its particulars.
+QString errorMessage(long long n)
+{
+    if (n == 0) return QStringLiteral("ORA-0000: normal, successful completion");
+    if (n == 100) n = -1403;
+    if (n > 0) return QStringLiteral("-%1: non-ORACLE exception ").arg(n);
+    for (const Predefined& p : predefined)
+        if (p.code == -n) return QStringLiteral("ORA-%1: %2").arg(-n, 5, 10, QChar(u'0')).arg(QLatin1String(p.message));
+    return QStringLiteral("ORA-%1: Message %2 not found;  product=RDBMS; facility=ORA").arg(-n, 5, 10, QChar(u'0')).arg(-n);
 }
 
 class Run {
@@ -888,6 +965,16 @@ private:
             replace(from, last, QStringLiteral("?"));
             binds.push_back(valueParam(v));
         };
+        // INSERT ... VALUES record: the record's fields as the row's values
+        auto bindRow = [&](size_t from, size_t last, const Collection::Row& row) {
+            QStringList marks;
+            for (const Value& v : row) {
+                marks << QStringLiteral("?");
+                binds.push_back(valueParam(v));
+            }
+            replace(from, last, u'(' + marks.join(QStringLiteral(", ")) + u')');
+        };
+        auto word = [&](size_t at, const char* w) { return at < tokens.size() && tokens[at].kind == TokenKind::Word && tokens[at].text == QLatin1String(w); };
         for (size_t k = 0; k < tokens.size(); ++k) {
             const Token& t = tokens[k];
             const bool qualified = k > 0 && tokens[k - 1].kind == TokenKind::Dot;
@@ -900,6 +987,36 @@ private:
                     const long long at = eval(inside(k + 3, close), line_).toLongLong();
                     replace(k, close, QString::number(bulkRows_.value(at)));
                     k = close;
+                    continue;
+                }
+                // SQL%BULK_EXCEPTIONS.COUNT and SQL%BULK_EXCEPTIONS(i).ERROR_INDEX | ERROR_CODE
+                if (t.text == u"SQL" && next(1, TokenKind::Op) && tokens[k + 1].text == u"%" && word(k + 2, "BULK_EXCEPTIONS")) {
+                    if (next(3, TokenKind::Dot) && word(k + 4, "COUNT")) {
+                        replace(k, k + 4, QString::number(bulkErrors_.size()));
+                        k += 4;
+                        continue;
+                    }
+                    if (next(3, TokenKind::LParen)) {
+                        const size_t close = closing(k + 3);
+                        const long long at = eval(inside(k + 3, close), line_).toLongLong();
+                        if (at < 1 || at > static_cast<long long>(bulkErrors_.size())) throw DbError::ora(1403, QStringLiteral("no data found"));
+                        const auto& [iteration, code] = bulkErrors_[static_cast<size_t>(at - 1)];
+                        if (word(close + 2, "ERROR_INDEX") || word(close + 2, "ERROR_CODE")) {
+                            replace(k, close + 2, QString::number(word(close + 2, "ERROR_INDEX") ? iteration : code));
+                            k = close + 2;
+                            continue;
+                        }
+                    }
+                }
+                // SQLERRM(n)
+                if (t.text == u"SQLERRM" && next(1, TokenKind::LParen)) {
+                    const size_t close = closing(k + 1);
+                    bindValue(k, close, Value::text(errorMessage(eval(inside(k + 1, close), line_).toLongLong())));
+                    k = close;
+                    continue;
+                }
+                if (k > 0 && word(k - 1, "VALUES") && records_.contains(t.text) && !next(1, TokenKind::Dot)) {
+                    bindRow(k, k, *recordValue(t.text, line_));
                     continue;
                 }
                 if (Collection* c = collection(t.text)) {
@@ -928,14 +1045,30 @@ private:
                         k = last;
                         continue;
                     }
+                    if (word(k + 1, "IS")) {
+                        // collection IS [NOT] NULL | EMPTY
+                        const bool negated = word(k + 2, "NOT");
+                        const size_t what = k + (negated ? 3 : 2);
+                        if (word(what, "NULL") || word(what, "EMPTY")) {
+                            const bool holds = word(what, "NULL") ? c->isNull() : c->count() == 0;
+                            replace(k, what, holds != negated ? QStringLiteral("(1 = 1)") : QStringLiteral("(1 = 0)"));
+                            k = what;
+                            continue;
+                        }
+                    }
                     if (next(1, TokenKind::LParen)) {
                         // an element, or a field of a record element
                         size_t last = closing(k + 1);
                         const Collection::Row& row = c->at(eval(inside(k + 1, last), line_));
                         Value v = row.front();
                         if (!c->fields().isEmpty()) {
-                            if (!(last + 2 < tokens.size() && tokens[last + 1].kind == TokenKind::Dot && tokens[last + 2].kind == TokenKind::Word))
-                                throw wrongType();
+                            const bool named = last + 2 < tokens.size() && tokens[last + 1].kind == TokenKind::Dot && tokens[last + 2].kind == TokenKind::Word;
+                            if (!named && k > 0 && word(k - 1, "VALUES")) {
+                                bindRow(k, last, row);
+                                k = last;
+                                continue;
+                            }
+                            if (!named) throw wrongType();
                             const qsizetype field = c->fields().indexOf(tokens[last + 2].text);
                             if (field < 0) throw componentUnknown(tokens[last + 2].text);
                             v = row[static_cast<size_t>(field)];
@@ -1446,7 +1579,8 @@ private:
             const int code = e.oraCode();
             const QString name = code == 6510 && !raised_.isEmpty() ? raised_ : exceptionName(code);
             for (const Handler& h : b.handlers) {
-                if (!h.names.contains(QStringLiteral("OTHERS")) && (name.isEmpty() || !h.names.contains(name))) continue;
+                const bool initialized = std::any_of(h.names.begin(), h.names.end(), [&](const QString& n) { return unit_.exceptionCodes.value(n) == code; });
+                if (!h.names.contains(QStringLiteral("OTHERS")) && (name.isEmpty() || !h.names.contains(name)) && !initialized) continue;
                 errors_.push_back(e);
                 declareError(e);
                 const Flow flow = statements(h.body);
@@ -1626,16 +1760,14 @@ private:
         }
         case K::Raise: {
             if (s.target.isEmpty() && !errors_.empty()) throw errors_.back();
-            static const QHash<QString, std::pair<int, const char*>> known = {
-                {"NO_DATA_FOUND", {1403, "no data found"}}, {"TOO_MANY_ROWS", {1422, "exact fetch returns more than requested number of rows"}},
-                {"ZERO_DIVIDE", {1476, "divisor is equal to zero"}}, {"VALUE_ERROR", {6502, "PL/SQL: numeric or value error"}},
-                {"INVALID_NUMBER", {1722, "invalid number"}}, {"DUP_VAL_ON_INDEX", {1, "unique constraint violated"}},
-                {"CASE_NOT_FOUND", {6592, "CASE not found while executing CASE statement"}},
-                {"COLLECTION_IS_NULL", {6531, "Reference to uninitialized collection"}}, {"SUBSCRIPT_OUTSIDE_LIMIT", {6532, "Subscript outside of limit"}},
-                {"SUBSCRIPT_BEYOND_COUNT", {6533, "Subscript beyond count"}}, {"INVALID_CURSOR", {1001, "invalid cursor"}},
-                {"CURSOR_ALREADY_OPEN", {6511, "PL/SQL: cursor already open"}}};
-            const auto it = known.constFind(s.target);
-            if (it != known.constEnd()) throw DbError::ora(it->first, QLatin1String(it->second));
+            for (const Predefined& p : predefined)
+                if (s.target == QLatin1String(p.name) && *p.name)
+                    throw DbError::ora(p.code, p.code == 1 ? QStringLiteral("unique constraint violated") : QLatin1String(p.message));
+            // one given an error number by PRAGMA EXCEPTION_INIT raises that error
+            if (const int code = unit_.exceptionCodes.value(s.target)) {
+                const QString text = errorMessage(-code);
+                throw DbError(code >= 20000 && code <= 20999 ? QStringLiteral("ORA-%1: ").arg(code) : text, code);
+            }
             raised_ = s.target;  // a handler names it
             throw DbError::ora(6510, QStringLiteral("PL/SQL: unhandled user-defined exception"));
         }
@@ -1686,14 +1818,25 @@ private:
         declare(s.target, ParamType::Number, Value());
         const auto at = static_cast<size_t>(index_.value(s.target));
         bulkRows_.clear();
-        long long total = 0;
+        bulkErrors_.clear();
+        long long total = 0, iteration = 0;
         for (const Value& index : indices) {
             values_[at] = index;
-            statement(s.body.front());
+            ++iteration;
+            sqlRows_ = 0;
+            try {
+                statement(s.body.front());
+            } catch (const DbError& e) {
+                // SAVE EXCEPTIONS: the failing run is noted and the others go on
+                line_ = s.line;  // the error is the FORALL's
+                if (!s.reverse) throw;
+                bulkErrors_.push_back({iteration, e.oraCode()});
+            }
             bulkRows_.insert(index.toLongLong(), std::max(0LL, sqlRows_));
             total += std::max(0LL, sqlRows_);
         }
         sqlRows_ = total;
+        if (!bulkErrors_.empty()) throw DbError::ora(24381, QStringLiteral("error(s) in array DML"));
         return Flow::Next;
     }
 
@@ -1712,6 +1855,7 @@ private:
     QSet<QString> cursorVariables_;        // SYS_REFCURSOR and REF CURSOR variables
     long long sqlRows_ = -1;               // SQL%ROWCOUNT; -1 before any statement
     QHash<long long, long long> bulkRows_; // SQL%BULK_ROWCOUNT of the last FORALL
+    std::vector<std::pair<long long, int>> bulkErrors_;  // SQL%BULK_EXCEPTIONS: the failed runs and their errors
     std::vector<Collection> colls_;        // collection variables, by collIndex_
     QHash<QString, int> collIndex_;
     QHash<QString, const ProgramUnit*> locals_;  // local procedures and functions in scope
@@ -1722,12 +1866,14 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const ProgramUnit> parseUnit(const QString& source)
+std::shared_ptr<const ProgramUnit> parseUnit(const QString& source, const QString& prelude)
 {
     static const QRegularExpression slash(QStringLiteral("\\n[ \\t]*/[ \\t\\r\\n]*$"));
     QString text = source;
     text.remove(slash);
-    return UnitReader(text).read();
+    UnitReader reader(text);
+    if (!prelude.isEmpty()) reader.takeTypes(prelude);
+    return reader.read();
 }
 
 QString unitName(const ProgramUnit& unit) { return unit.name; }

@@ -37,7 +37,9 @@ public:
 // Reads CREATE [OR REPLACE] PROCEDURE | FUNCTION. What the instance could
 // not run fails as Oracle's compiler does: ORA-06550 with line and column,
 // then the PLS- message.
-std::shared_ptr<const ProgramUnit> parseUnit(const QString& source);
+// prelude: declarations the unit sees besides its own (a package's
+// specification and body), whose TYPEs it takes.
+std::shared_ptr<const ProgramUnit> parseUnit(const QString& source, const QString& prelude = {});
 
 QString unitName(const ProgramUnit& unit);
 bool isFunction(const ProgramUnit& unit);

@@ -164,5 +164,65 @@ TEST_F(SimPlsqlCollections, CursorVariables)
     EXPECT_EQ(logged(), QStringLiteral("1 MILLER:3:3:open; 2 closed; 3 SALES; 4 ACCOUNTING1; 5 14 done"));
 }
 
+TEST_F(SimPlsqlCollections, SaveExceptionsRecordsAndNamedErrors)
+{
+    steps({
+        {"create table uniq_t (id number primary key, name varchar2(10) not null)", "no error"},
+        {"declare\n  type t is table of number;\n  v t := t(1, 2, 1, 3, 2);\n  dml_errors exception;\n  pragma exception_init(dml_errors, -24381);\nbegin\n"
+         "  forall i in 1 .. v.count save exceptions\n    insert into uniq_t values (v(i), 'N' || v(i));\nexception\n  when dml_errors then\n"
+         "    insert into log_t values (1, sql%rowcount || ' rows, ' || sql%bulk_exceptions.count || ' failed');\n"
+         "    for j in 1 .. sql%bulk_exceptions.count loop\n"
+         "      insert into log_t values (1 + j, sql%bulk_exceptions(j).error_index || ':' || sqlerrm(-sql%bulk_exceptions(j).error_code));\n"
+         "    end loop;\nend;",
+         "no error"},
+        {"select count(*) from uniq_t", "3"},
+        {"declare\n  type t is table of number;\n  v t := t(7, 7);\nbegin\n  forall i in 1 .. 2\n    insert into uniq_t values (v(i), 'X');\nend;",
+         "ORA-00001: unique constraint (SCOTT.SYS_C0000001) violated\nORA-06512: at line 5"},
+        {"select count(*) from uniq_t", "3"},
+        {"declare\n  no_name exception;\n  pragma exception_init(no_name, -1400);\nbegin\n  insert into uniq_t (id) values (9);\nexception\n"
+         "  when no_name then insert into log_t values (10, 'named ' || sqlcode);\nend;",
+         "no error"},
+        {"declare\n  mine exception;\n  pragma exception_init(mine, -20077);\nbegin\n  raise mine;\nend;", "ORA-20077: \nORA-06512: at line 5"},
+        {"declare\n  r dept%rowtype;\n  type t is table of dept%rowtype;\n  v t;\n  e t;\nbegin\n  select * into r from dept where deptno = 10;\n"
+         "  r.deptno := 50;\n  insert into dept values r;\n  select * bulk collect into v from dept where deptno < 40;\n"
+         "  forall i in 1 .. v.count\n    insert into dept values (v(i).deptno + 50, v(i).dname, 'COPY');\n"
+         "  insert into log_t values (11, case when e is null then 'null ' end || case when v is not empty then 'full ' end\n"
+         "    || case when v is not null then v.count end);\nend;",
+         "no error"},
+        {"select deptno || ' ' || dname || ' ' || loc from dept where deptno >= 50 order by deptno",
+         "50 ACCOUNTING NEW YORK; 60 ACCOUNTING COPY; 70 RESEARCH COPY; 80 SALES COPY"},
+    });
+    EXPECT_EQ(logged(), QStringLiteral("1 3 rows, 2 failed; 2 3:ORA-00001: unique constraint (.) violated; 3 5:ORA-00001: unique constraint (.) violated; "
+                                       "10 named -1400; 11 null full 3"));
+}
+
+// Stored units take the same: a procedure's own types, a package's types
+// seen by its body's subprograms, and local subprograms inside them.
+TEST_F(SimPlsqlCollections, StoredUnitsAndPackagesUseCollections)
+{
+    steps({
+        {"create or replace procedure fill_log as\n  type t is table of varchar2(10) index by pls_integer;\n  v t;\nbegin\n  v(3) := 'c';\n"
+         "  v(1) := 'a';\n  insert into log_t values (1, v(v.first) || v(v.last) || v.count);\nend;",
+         "no error"},
+        {"begin fill_log; end;", "no error"},
+        {"create or replace package inv as\n  type t_ids is table of emp.empno%type;\n  procedure raise_all(p_dept number, p_by number);\n"
+         "  function names_of(p_dept number) return varchar2;\nend inv;",
+         "no error"},
+        {"create or replace package body inv as\n  type t_names is table of varchar2(20) index by pls_integer;\n"
+         "  procedure raise_all(p_dept number, p_by number) is\n    ids inv.t_ids;\n"
+         "    procedure note(n number) is\n    begin\n      insert into log_t values (2, 'raised ' || n);\n    end note;\n  begin\n"
+         "    select empno bulk collect into ids from emp where deptno = p_dept;\n    forall i in 1 .. ids.count\n"
+         "      update emp set sal = sal + p_by where empno = ids(i);\n    note(sql%rowcount);\n  end raise_all;\n"
+         "  function names_of(p_dept number) return varchar2 is\n    n t_names;\n    s varchar2(200);\n  begin\n"
+         "    select ename bulk collect into n from emp where deptno = p_dept order by ename;\n"
+         "    for i in 1 .. n.count loop\n      s := s || n(i) || ' ';\n    end loop;\n    return trim(s);\n  end names_of;\nend inv;",
+         "no error"},
+        {"begin inv.raise_all(10, 1); end;", "no error"},
+        {"select sum(sal) from emp where deptno = 10", "8753"},
+        {"select inv.names_of(10) from dual", "CLARK KING MILLER"},
+    });
+    EXPECT_EQ(logged(), QStringLiteral("1 ac2; 2 raised 3"));
+}
+
 }  // namespace
 }  // namespace sirol::test
