@@ -9,6 +9,7 @@
 #include "common/db/error.h"
 #include "sim/catalog.h"
 #include "sim/dialect.h"
+#include "sim/dependencies.h"
 #include "sim/dialect_rules.h"
 #include "sim/rights.h"
 #include "sim/session.h"
@@ -50,6 +51,7 @@ const Form forms[] = {
     {"ALL_SOURCE", "OWNER", "OWNER", "NAME", false},
     {"ALL_TAB_COMMENTS", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_COL_COMMENTS", "OWNER", "OWNER", "TABLE_NAME", false},
+    {"ALL_DEPENDENCIES", "OWNER", "OWNER", "NAME", false},
 };
 
 // The column names of a SELECT, read from its prepared statement.
@@ -134,6 +136,7 @@ std::vector<DictionaryView> sessionDictionary(const Connection& c, const std::ve
 {
     std::vector<DictionaryView> base = dictionaryViews(schemas);
     for (DictionaryView& v : moreViews(schemas, service)) base.push_back(std::move(v));
+    base.push_back(dependencyView());
     std::vector<DictionaryView> out;
     auto taken = [&](const QString& name) {
         for (const DictionaryView& v : base)

@@ -40,6 +40,7 @@
 #include "sim/system_statements.h"
 #include "sim/table_ddl.h"
 #include "sim/table_stats.h"
+#include "sim/dependencies.h"
 #include "sim/temporary_tables.h"
 #include "sim/user_accounts.h"
 #include "sim/xplan.h"
@@ -162,6 +163,7 @@ SimSession::SimSession(const Instance& instance, const SeedUser& user) : conn_(s
     registerStoredFunctions(c);
     registerMetadataFunctions(c, instance.seed().users);
     restoreTriggerCode(c);
+    registerDependencies(c);
     buildViews();
     registerStorageTables(c);
     storage::registerSpaceProcedures();
