@@ -116,6 +116,12 @@ int authorize(void* p, int action, const char* a3, const char* a4, const char* d
     // schema; the session looks the name up once the statement is prepared.
     if (action == SQLITE_READ && !inner && database.isEmpty() && noColumn) c->countedTables << text(a3);
     const bool dml = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+    // Under another current schema the login's own objects are reached only by its name.
+    if (dml && direct && !viaSynonym && !c->currentSchema.isEmpty() && database.compare(QStringLiteral("main"), Qt::CaseInsensitive) == 0
+        && !c->qualifiers.contains(QStringLiteral("MAIN"))) {
+        c->hidden = true;
+        return SQLITE_DENY;
+    }
     if (direct && !own && !flattened) {
         // The dictionary's own tables are read through its views; only a DBA reads them directly.
         if ((!viaSynonym && !c->qualifiers.contains(database.toUpper())) || (dictionary && !c->dba)) {

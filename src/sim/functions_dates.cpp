@@ -152,7 +152,7 @@ void fnSysContext(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (space != u"USERENV") return sqlite3_result_null(ctx);  // an application context nobody set
     const QString host = QStringLiteral("localhost");
     const QHash<QString, QString> values = {
-        {"SESSION_USER", c.user}, {"CURRENT_USER", c.user}, {"CURRENT_SCHEMA", c.user}, {"PROXY_USER", QString()},
+        {"SESSION_USER", c.user}, {"CURRENT_USER", c.user}, {"CURRENT_SCHEMA", c.currentSchema.isEmpty() ? c.user : c.currentSchema}, {"PROXY_USER", QString()},
         {"DB_NAME", info->service}, {"DB_UNIQUE_NAME", info->service}, {"INSTANCE_NAME", info->service.toLower()},
         {"SERVICE_NAME", info->service}, {"CON_NAME", info->service}, {"DB_DOMAIN", QString()},
         {"SERVER_HOST", host}, {"HOST", host}, {"TERMINAL", QStringLiteral("unknown")}, {"IP_ADDRESS", QStringLiteral("127.0.0.1")},

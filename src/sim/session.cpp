@@ -12,6 +12,7 @@
 #include "sim/limits.h"
 #include "sim/lock_views.h"
 #include "sim/metadata_ddl.h"
+#include "sim/current_schema.h"
 #include "sim/cursor.h"
 #include "sim/dba_views.h"
 #include "sim/dictionary.h"
@@ -293,9 +294,10 @@ ExecResult SimSession::run(const QString& oracleSql, std::vector<BoundParam>& pa
     return execute(oracleSql, params, db::ExecOptions{});
 }
 
-ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& params, const db::ExecOptions& options)
+ExecResult SimSession::execute(const QString& given, std::vector<BoundParam>& params, const db::ExecOptions& options)
 {
     Connection& c = connection();
+    const QString sql = inCurrentSchema(c, given);
     if (c.perf && c.perf->killed(c.sid)) {
         close();
         throw DbError::ora(28, QStringLiteral("your session has been killed"));
@@ -364,8 +366,12 @@ ExecResult SimSession::execute(const QString& sql, std::vector<BoundParam>& para
     syncTemporaryTables(c);
     syncPlanTable(c);
     refreshSchemas();
+    syncCurrentSchemaViews(c, [this] { synonymViews(); });
     if (isBlock(sql)) return runBlock(sql, params, options);
-    if (sessionStatement(c, sql)) return {};
+    if (sessionStatement(c, sql)) {
+        syncCurrentSchemaViews(c, [this] { synonymViews(); });
+        return {};
+    }
     if (transactionStatement(sql)) return {};
     if (storage::runStorageStatement(*this, c, sql)) return {};
     if (runAnalyzeTable(*this, c, sql)) return {};
@@ -522,7 +528,8 @@ sqlite3_stmt* SimSession::prepare(const Translation& tr, const QByteArray& text)
     for (const QString& table : std::as_const(c.countedTables)) {
         for (const SchemaRef& r : c.catalog->schemas()) c.catalog->byDatabase(r.database);
         const QString holder = c.catalog->cachedDatabaseOf(table);
-        if (holder.isEmpty() || holder == u"main"
+        const bool ownReached = holder == u"main" && (c.currentSchema.isEmpty() || c.qualifiers.contains(QStringLiteral("MAIN")));
+        if (holder.isEmpty() || ownReached
             || !c.catalog->query(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?"), {table}).empty())
             continue;
         sqlite3_finalize(st);

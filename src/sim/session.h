@@ -65,6 +65,9 @@ struct Connection {
     QSet<QString> seedUsers;               // users the seed made
     long long usersVersion = -1;           // the users' generation the schemas were attached at
     QHash<QString, QString> attachedIds;   // attached schema -> its user's USER_ID
+    QString currentSchema;                 // ALTER SESSION SET CURRENT_SCHEMA; empty: the login's
+    QStringList currentSchemaViews;        // the views standing for its objects
+    QString currentSchemaViewsOf;          // the schema and version they were made for
     QSet<QString> packageFunctions;        // PACKAGE.FUNCTION names SQL may call
     bool publicPlanTable = false;          // holds the public plan table (xplan.h)
 

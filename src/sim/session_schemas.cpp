@@ -97,6 +97,7 @@ void SimSession::refreshSchemas()
         sqlite3_exec(c.db, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quotedName(view)).toUtf8().constData(), nullptr, nullptr, nullptr);
     buildViews();
     synonymViews();
+    c.currentSchemaViewsOf.clear();  // made again over the synonyms
 }
 
 }  // namespace sirol::sim

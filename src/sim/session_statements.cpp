@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "common/db/error.h"
+#include "sim/current_schema.h"
 #include "sim/dialect_rules.h"
 #include "sim/function_support.h"
 #include "sim/session.h"
@@ -36,6 +37,7 @@ void alterSession(Connection& c, const std::vector<Token>& t)
                                                   {"NLS_SORT", "BINARY"}, {"NLS_COMP", "BINARY"}, {"NLS_CALENDAR", "GREGORIAN"},
                                                   {"NLS_CURRENCY", "$"}};
     QString dateFormat = c.dateFormat, timestampFormat = c.timestampFormat, timestampTzFormat = c.timestampTzFormat;
+    std::optional<QString> schema;
     size_t i = 3;
     while (i < t.size()) {
         if (i + 2 >= t.size() || t[i].kind != TokenKind::Word || t[i + 1].text != u"=") throw invalid;
@@ -51,6 +53,9 @@ void alterSession(Connection& c, const std::vector<Token>& t)
             if (value.trimmed().isEmpty() || !formatTimestamp(Timestamp{QDate(2000, 1, 1), 0, 0, std::nullopt}, value, 6))
                 throw DbError::ora(1821, QStringLiteral("date format not recognized"));
             (name == u"NLS_TIMESTAMP_FORMAT" ? timestampFormat : timestampTzFormat) = value;
+        } else if (name == u"CURRENT_SCHEMA") {
+            if (!isNameAt(t, i + 2)) throw invalid;
+            schema = t[i + 2].kind == TokenKind::Quoted ? unquoted(t[i + 2]) : t[i + 2].text;
         } else if (fixed.contains(name)) {
             if (value.compare(fixed.value(name), Qt::CaseInsensitive) != 0)
                 throw DbError::ora(3001, QStringLiteral("unimplemented feature"));
@@ -59,6 +64,7 @@ void alterSession(Connection& c, const std::vector<Token>& t)
         }
         i += 3;
     }
+    if (schema) setCurrentSchema(c, *schema);
     c.dateFormat = dateFormat;
     c.timestampFormat = timestampFormat;
     c.timestampTzFormat = timestampTzFormat;
