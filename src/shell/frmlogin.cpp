@@ -25,6 +25,7 @@
 #include "shell/login/menchex.h"
 #include "shell/login/service_names.h"
 #include "shell/shared_state.h"
+#include "shell/toolbar_style.h"
 
 namespace sirol::shell {
 
@@ -118,6 +119,10 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTit
     msh_history->setColumnWidth(3, 1);
     msh_history->setColumnHidden(3, true);
     msh_history->setColumnHidden(0, true);
+    // Drawn as the application's style draws it, without starting painter
+    // threads on the dialog's first paint.
+    if (QStyle* headerStyle = make_header_style(QApplication::style(), this))
+        msh_history->horizontalHeader()->setStyle(headerStyle);
     connect(msh_history, &QTableWidget::cellClicked, this, [this](int row, int) { msh_history_Click(row); });
 
     lblLabels[0] = fieldLabel(this, 0, QStringLiteral("Service Name :"), twipsRect(4080, 120, 1680, 255));

@@ -1,10 +1,12 @@
 #include "shell/toolbar_style.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyleOptionToolBar>
 
 namespace sirol::shell {
@@ -18,8 +20,9 @@ const QColor kDarkShade(0, 0, 0, 60);
 // The default style strokes its bevel as one-pixel lines, which the raster
 // engine blends one pixel per span and, past about a hundred spans, on its
 // thread pool: the first bar painted starts several threads. A one-pixel-high
-// fill is one span per row and lands on the same pixels, but only while the
-// painter maps whole pixels onto whole pixels without smoothing.
+// fill is one span per row, and a short line few spans; either lands on the
+// same pixels as the long line, but only while the painter maps whole pixels
+// onto whole pixels without smoothing.
 bool whole_pixels(const QPainter* painter)
 {
     const QTransform t = painter->deviceTransform();
@@ -27,11 +30,52 @@ bool whole_pixels(const QPainter* painter)
         && !painter->testRenderHint(QPainter::Antialiasing);
 }
 
+bool is_default_style(const QStyle* style)
+{
+    return style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+// The style named as appStyle, owned by owner; none when the name makes
+// another style.
+template <typename Style>
+Style* remake(const QStyle* appStyle, QObject* owner)
+{
+    auto* style = new Style(appStyle->name());
+    if (style->baseStyle()->name() != appStyle->name()) {
+        delete style;
+        return nullptr;
+    }
+    style->setParent(owner);
+    return style;
+}
+
+// The widest piece of a header section drawn at once: its bevel lines stay
+// below the span count the raster engine hands to its threads.
+constexpr int kSectionPiece = 64;
+
+// The default style's section is a vertical shading between lines along its
+// top and bottom, closed on the right by two lines unless it ends the row: a
+// wide one is the same pixels as narrow ones side by side, the last keeping
+// the section's place and the others drawn as row ends. Cut from the right,
+// the last piece holds both closing lines.
+template <typename Option>
+void draw_in_pieces(const QStyle* base, const Option& section, QPainter* painter, const QWidget* widget)
+{
+    const QRect& r = section.rect;
+    Option piece = section;
+    for (int right = r.right(); right >= r.left(); right -= kSectionPiece) {
+        const int left = std::max(r.left(), right - kSectionPiece + 1);
+        piece.rect = QRect(left, r.top(), right - left + 1, r.height());
+        base->drawControl(QStyle::CE_HeaderSection, &piece, painter, widget);
+        piece.position = QStyleOptionHeader::End;
+    }
+}
+
 }  // namespace
 
 ToolBarStyle::ToolBarStyle(const QString& baseKey) : QProxyStyle(baseKey)
 {
-    ownsBevel_ = baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    ownsBevel_ = is_default_style(baseStyle());
 }
 
 void ToolBarStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -67,13 +111,32 @@ void ToolBarStyle::drawControl(ControlElement element, const QStyleOption* optio
 
 ToolBarStyle* make_toolbar_style(const QStyle* appStyle, QObject* owner)
 {
-    auto* style = new ToolBarStyle(appStyle->name());
-    if (style->baseStyle()->name() != appStyle->name()) {
-        delete style;
-        return nullptr;
+    return remake<ToolBarStyle>(appStyle, owner);
+}
+
+HeaderStyle::HeaderStyle(const QString& baseKey) : QProxyStyle(baseKey)
+{
+    ownsSections_ = is_default_style(baseStyle());
+}
+
+void HeaderStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    const auto* section = qstyleoption_cast<const QStyleOptionHeader*>(option);
+    if (element != CE_HeaderSection || !ownsSections_ || !section || section->orientation != Qt::Horizontal
+        || section->rect.width() <= kSectionPiece || !whole_pixels(painter)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
     }
-    style->setParent(owner);
-    return style;
+    if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option))
+        draw_in_pieces(baseStyle(), *v2, painter, widget);
+    else
+        draw_in_pieces(baseStyle(), *section, painter, widget);
+}
+
+HeaderStyle* make_header_style(const QStyle* appStyle, QObject* owner)
+{
+    return remake<HeaderStyle>(appStyle, owner);
 }
 
 }  // namespace sirol::shell

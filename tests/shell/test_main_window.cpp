@@ -2,21 +2,18 @@
 // Disconnect and closing with tool windows open, and its tool bars' painting.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 #include <set>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QStyleOptionToolBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +26,7 @@
 #include "shell/standin_window.h"
 #include "shell/tool_window.h"
 #include "shell/toolbar_style.h"
+#include "paint_helpers.h"
 #include "support/doubles.h"
 #include "support/scripted_driver.h"
 
@@ -103,61 +101,7 @@ QStringList entries(QMenu* menu)
 }
 
 // Keeps the options the bars hand their style for the bevel.
-class BevelRecorder : public QProxyStyle {
-public:
-    BevelRecorder() : QProxyStyle(QApplication::style()->name()) {}
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (const auto* bar = qstyleoption_cast<const QStyleOptionToolBar*>(option); bar && element == CE_ToolBar)
-            seen.push_back({*bar, widget});
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-    mutable std::vector<std::pair<QStyleOptionToolBar, const QWidget*>> seen;
-};
-
-// How the bevel is painted: device pixel ratio, painter offset, smoothing.
-struct PaintCase {
-    const char* name;
-    qreal ratio;
-    QPoint offset;
-    bool smooth;
-};
-
-// CE_ToolBar drawn by style into an image two pixels wider than the bar on
-// every side, over a colour no bevel has, so a stroke past the bar's ends shows.
-QImage bevel(const QStyle& style, const QStyleOptionToolBar& bar, const QWidget* widget, const PaintCase& how)
-{
-    QStyleOptionToolBar opt = bar;
-    opt.rect.translate(2, 2);
-    const QSize size = bar.rect.size() + QSize(4, 4) + QSize(how.offset.x(), how.offset.y());
-    QImage image(size * how.ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(how.ratio);
-    image.fill(QColor(20, 200, 60));
-    QPainter p(&image);
-    p.translate(how.offset);
-    p.setRenderHint(QPainter::Antialiasing, how.smooth);
-    style.drawControl(QStyle::CE_ToolBar, &opt, &p, widget);
-    return image;
-}
-
-QString first_difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("(%1,%2): %3 against %4")
-                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
-    return {};
-}
-
-// Threads of this process; a fresh process starts the painter's thread pool
-// only when something paints on it.
-qsizetype thread_count()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
+using BevelRecorder = test::ControlRecorder<QStyleOptionToolBar, QStyle::CE_ToolBar>;
 
 }  // namespace
 
@@ -358,38 +302,15 @@ TEST_F(MainWindowTest, ToolbarBevelIsTheApplicationStylesPixelForPixel)
     // Every place of a bar on its row, and the window's palette beside a dark one.
     QPalette dark = options.front().palette;
     dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    const std::vector<QStyleOptionToolBar> seen = options;
-    for (QStyleOptionToolBar opt : seen) {
-        for (auto place : {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle, QStyleOptionToolBar::End,
-                           QStyleOptionToolBar::OnlyOne}) {
-            opt.positionOfLine = place;
-            options.push_back(opt);
-        }
-        opt.palette = dark;
-        options.push_back(opt);
-    }
+    options = test::at_every_place(options, &QStyleOptionToolBar::positionOfLine,
+                                   {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle,
+                                    QStyleOptionToolBar::End, QStyleOptionToolBar::OnlyOne},
+                                   dark);
 
-    const PaintCase paints[] = {
-        {"plain", 1.0, {0, 0}, false},
-        {"offset", 1.0, {3, 5}, false},
-        {"double ratio", 2.0, {0, 0}, false},
-        {"smoothed", 1.0, {0, 0}, true},
-    };
-    const QWidget* widget = w->launchBar();
-    for (const char* key : {"Fusion", "Windows"}) {
-        std::unique_ptr<QStyle> base(QStyleFactory::create(QString::fromLatin1(key)));
-        ASSERT_NE(base, nullptr) << key;
-        const ToolBarStyle ours{QString::fromLatin1(key)};
-        for (const auto& opt : options)
-            for (const auto& how : paints) {
-                const QImage want = bevel(*base, opt, widget, how);
-                const QImage got = bevel(ours, opt, widget, how);
-                EXPECT_EQ(first_difference(got, want), QString())
-                    << key << ", " << how.name << ", place " << opt.positionOfLine << ", bar "
-                    << opt.rect.width() << "x" << opt.rect.height() << ", window "
-                    << opt.palette.window().color().name().toStdString();
-            }
-    }
+    test::expect_drawn_as_base<ToolBarStyle>(QStyle::CE_ToolBar, options, w->launchBar(), [](const QStyleOptionToolBar& opt) {
+        return "place " + std::to_string(opt.positionOfLine) + ", bar " + std::to_string(opt.rect.width()) + "x"
+            + std::to_string(opt.rect.height()) + ", window " + opt.palette.window().color().name().toStdString();
+    });
 }
 
 TEST_F(MainWindowTest, MainWindowLooksTheSameWithTheApplicationStyleOnItsBars)
@@ -399,7 +320,7 @@ TEST_F(MainWindowTest, MainWindowLooksTheSameWithTheApplicationStyleOnItsBars)
         const QImage ours = w->grab().toImage();
         for (QToolBar* bar : {w->launchBar(), w->switcherBar()}) bar->setStyle(nullptr);
         const QImage plain = w->grab().toImage();
-        EXPECT_EQ(first_difference(ours, plain), QString()) << when;
+        EXPECT_EQ(test::first_difference(ours, plain), QString()) << when;
     };
     compare("launch bar alone");
     delete main_;
@@ -412,9 +333,9 @@ TEST_F(MainWindowTest, MainWindowLooksTheSameWithTheApplicationStyleOnItsBars)
 
 TEST_F(MainWindowTest, FirstPaintOfTheBarsStartsNoThread)
 {
-    const qsizetype before = thread_count();
+    const qsizetype before = test::thread_count();
     frmMain* w = makeMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     (void)w->grab();
-    EXPECT_LE(thread_count(), before);
+    EXPECT_LE(test::thread_count(), before);
 }
