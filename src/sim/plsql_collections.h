@@ -45,6 +45,8 @@ public:
     const QStringList& fields() const { return fields_; }
     db::ParamType element() const { return element_; }
     bool textKeys() const { return textKeys_; }
+    bool associative() const { return associative_; }
+    bool varray() const { return limit_ > 0; }
 
     // Empty but no longer null (a constructor without elements).
     void initialize();

@@ -859,6 +859,9 @@ const Predefined predefined[] = {
     {"SUBSCRIPT_BEYOND_COUNT", 6533, "Subscript beyond count"},
     {"INVALID_CURSOR", 1001, "invalid cursor"},
     {"CURSOR_ALREADY_OPEN", 6511, "PL/SQL: cursor already open"},
+    {"STORAGE_ERROR", 6500, "PL/SQL: storage error"},
+    {"PROGRAM_ERROR", 6501, "PL/SQL: program error"},
+    {"ROWTYPE_MISMATCH", 6504, "PL/SQL: Return types of Result Set variables or query do not match"},
     {"", 1400, "cannot insert NULL into ()"},
     {"", 2291, "integrity constraint (.) violated - parent key not found"},
     {"", 2292, "integrity constraint (.) violated - child record found"},
@@ -1079,8 +1082,10 @@ private:
                         continue;
                     }
                 }
-                if (const auto local = locals_.constFind(t.text); local != locals_.constEnd() && (*local)->function && !next(1, TokenKind::Dot)) {
-                    if (inSql) throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00231: function '%2' may not be used in SQL statement").arg(line_).arg(t.text), 6550);
+                // in SQL a name without arguments is a column's first
+                if (const auto local = locals_.constFind(t.text);
+                    local != locals_.constEnd() && (*local)->function && !next(1, TokenKind::Dot) && (!inSql || next(1, TokenKind::LParen))) {
+                    if (inSql) throw localInSql(t.text);
                     size_t last = k;
                     QStringList args;
                     if (next(1, TokenKind::LParen)) {
@@ -1177,8 +1182,17 @@ private:
             return runner_.run(statement, binds);
         } catch (const DbError& e) {
             line_ = line;
+            // a name SQL does not know that is a local function's
+            static const QRegularExpression unknown(QStringLiteral("^ORA-00904: \"([^\"]+)\": invalid identifier"));
+            const QRegularExpressionMatch m = unknown.match(e.description());
+            if (m.hasMatch() && locals_.contains(m.captured(1)) && locals_.value(m.captured(1))->function) throw localInSql(m.captured(1));
             throw;
         }
+    }
+
+    DbError localInSql(const QString& name) const
+    {
+        return DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00231: function '%2' may not be used in SQL statement").arg(line_).arg(name), 6550);
     }
 
     Value eval(const QString& expression, int line)
@@ -1483,7 +1497,10 @@ private:
                 passed[p].value = eval(text, line);
             }
         }
-        if (depth_ >= 200) throw DbError::ora(6500, QStringLiteral("PL/SQL: storage error"));
+        // recursion stops while the thread's stack has room, as the server's does at its memory's end
+        const auto* here = static_cast<const char*>(__builtin_frame_address(0));
+        if (depth_ == 0) stackBase_ = here;
+        if (stackBase_ - here > 3 * 1024 * 1024) throw DbError::ora(6500, QStringLiteral("PL/SQL: storage error"));
         // the caller's scope, given back when the call ends
         const QHash<QString, int> index = index_, collIndex = collIndex_;
         const QHash<QString, QStringList> records = records_;
@@ -1785,6 +1802,9 @@ private:
         std::vector<Value> args;
         for (const QString& a : s.args) args.push_back(eval(a, s.line));
         auto count = [&](size_t k) { return args.size() > k ? args[k].toLongLong() : 1LL; };
+        // what the compiler refuses: EXTEND and TRIM of an associative array, DELETE(i) of a VARRAY
+        if (((name == u"EXTEND" || name == u"TRIM") && c.associative()) || (name == u"DELETE" && !args.empty() && c.varray()))
+            throw DbError(QStringLiteral("ORA-06550: line %1, column 1:\nPLS-00306: wrong number or types of arguments in call to '%2'").arg(s.line).arg(name), 6550);
         if (name == u"EXTEND" && args.size() <= 2) c.extend(count(0), args.size() == 2 ? std::optional<Value>(args[1]) : std::nullopt);
         else if (name == u"TRIM" && args.size() <= 1) c.trim(count(0));
         else if (name == u"DELETE" && args.empty()) c.erase();
@@ -1861,6 +1881,7 @@ private:
     QHash<QString, const ProgramUnit*> locals_;  // local procedures and functions in scope
     QHash<QString, QStringList> rowtypeFields_;  // %ROWTYPE queries read: their columns
     int depth_ = 0;                        // local calls under way
+    const char* stackBase_ = nullptr;      // the stack where the first of them began
     int line_ = 1;
 };
 

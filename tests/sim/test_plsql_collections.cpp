@@ -73,6 +73,10 @@ TEST_F(SimPlsqlCollections, CollectionErrorsAreOracles)
          "no error"},
         {"declare\n  type t is table of number;\n  v t := t(1);\nbegin\n  v(5) := 0;\nexception\n  when subscript_beyond_count then insert into log_t values (3, sqlerrm);\nend;",
          "no error"},
+        {"declare\n  type t is table of number;\n  v t := t(1, 2, 3);\n  n number;\nbegin\n  v.delete(2);\n  n := v(2);\nend;",
+         "ORA-01403: no data found\nORA-06512: at line 7"},
+        {"declare\n  type va is varray(3) of number;\n  v va := va(1, 2);\nbegin\n  v.delete(1);\nend;",
+         "ORA-06550: line 5, column 1:\nPLS-00306: wrong number or types of arguments in call to 'DELETE'\nORA-06512: at line 5"},
     });
     EXPECT_EQ(logged(), QStringLiteral("1 exists on null; 2 caught; 3 ORA-06533: Subscript beyond count"));
 }
@@ -137,8 +141,14 @@ TEST_F(SimPlsqlCollections, LocalProceduresAndFunctions)
          "ORA-20001: inner\nORA-06512: at line 4\nORA-06512: at line 7"},
         {"declare\n  function f(x number) return number is begin return x; end;\nbegin\n  insert into log_t select f(empno), 'x' from emp;\nend;",
          "ORA-06550: line 4, column 1:\nPLS-00231: function 'F' may not be used in SQL statement\nORA-06512: at line 4"},
+        {"declare\n  ename varchar2(10);\n  function ename2 return varchar2 is begin return 'local'; end;\nbegin\n"
+         "  select ename into ename from emp where empno = 7839;\n  insert into log_t values (5, ename || ename2);\nend;",
+         "ORA-06550: line 6, column 1:\nPLS-00231: function 'ENAME2' may not be used in SQL statement\nORA-06512: at line 6"},
+        {"declare\n  x number;\n  function deep(n number) return number is begin return 1 + deep(n + 1); end;\nbegin\n  x := deep(1);\n"
+         "exception\n  when storage_error then insert into log_t values (6, 'too deep');\nend;",
+         "no error"},
     });
-    EXPECT_EQ(logged(), QStringLiteral("1 8; 2 126:5:95; 3 2:9"));
+    EXPECT_EQ(logged(), QStringLiteral("1 8; 2 126:5:95; 3 2:9; 6 too deep"));
 }
 
 TEST_F(SimPlsqlCollections, CursorVariables)
