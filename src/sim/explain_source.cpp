@@ -56,6 +56,8 @@ public:
             if (!s || !s->isView.contains(table)) continue;
             const Ref ref{s->ref.database, s->ref.owner, table};
             names_.insert(table.toUpper(), ref);
+            // the plan names a table of another schema with its schema
+            if (s->ref.database != u"main") names_.insert((s->ref.database + u'.' + table).toUpper(), ref);
             if (next < t.size() && t[next].kind == TokenKind::Word && t[next].text == u"AS") ++next;
             if (next < t.size() && (t[next].kind == TokenKind::Word || t[next].kind == TokenKind::Quoted)) {
                 static const QSet<QString> notAlias = {"WHERE", "ORDER", "GROUP", "JOIN", "LEFT", "INNER", "ON", "SET", "VALUES",
@@ -144,18 +146,9 @@ StatementShape shapeOf(const QString& oracleSql)
 
 }  // namespace
 
-void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
+std::vector<PlanRow> statementPlan(Connection& c, const Translation& inner, const QString& oracleSql, sqlite3_stmt* st,
+                                   const QString& target)
 {
-    Connection& c = connection();
-    const Translation inner = translate(tr.explained, c.context());
-    if (inner.kind != StatementKind::Query && inner.kind != StatementKind::Dml)
-        throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
-    // The plan of the statement, which is prepared but never run.
-    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + inner.sql).toUtf8();
-    sqlite3_stmt* st = prepare(inner, text);
-    const QString target = c.writeTable;
-    const int markers = sqlite3_bind_parameter_count(st);
-    for (int i = 0; i < markers && i < static_cast<int>(params.size()); ++i) bind(st, i + 1, params[static_cast<size_t>(i)]);
     std::vector<QueryPlanStep> steps;
     // DML also searches the tables whose foreign keys it must check; Oracle
     // does that inside the statement, not as plan steps.
@@ -172,15 +165,31 @@ void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
     }
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(c.db));
+        const QByteArray text(sqlite3_sql(st));
         sqlite3_finalize(st);
         throw oracleError(c, rc, message, text, -1);
     }
     sqlite3_finalize(st);
 
-    StatementShape shape = shapeOf(tr.explained);
+    StatementShape shape = shapeOf(oracleSql);
     shape.target = target;
     SessionPlanSource source(c, inner.sql);
-    const std::vector<PlanRow> plan = planRows(steps, shape, source);
+    return planRows(steps, shape, source);
+}
+
+void SimSession::explain(const Translation& tr, std::vector<BoundParam>& params)
+{
+    Connection& c = connection();
+    const Translation inner = translate(tr.explained, c.context());
+    if (inner.kind != StatementKind::Query && inner.kind != StatementKind::Dml)
+        throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
+    // The plan of the statement, which is prepared but never run.
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + inner.sql).toUtf8();
+    sqlite3_stmt* st = prepare(inner, text);
+    const QString target = c.writeTable;
+    const int markers = sqlite3_bind_parameter_count(st);
+    for (int i = 0; i < markers && i < static_cast<int>(params.size()); ++i) bind(st, i + 1, params[static_cast<size_t>(i)]);
+    const std::vector<PlanRow> plan = statementPlan(c, inner, tr.explained, st, target);
 
     // The plan table: the login's own, or one of a schema it may write.
     const QString database = c.databaseOf(tr.planOwner);

@@ -14,6 +14,9 @@
 #include "common/db/error.h"
 #include "sim/catalog.h"
 #include "sim/dialect_rules.h"
+#include "sim/dictionary.h"
+#include "sim/explain.h"
+#include "sim/perf_model.h"
 #include "sim/nodes.h"
 #include "sim/row_table.h"
 #include "sim/session.h"
@@ -72,6 +75,15 @@ struct Line {
     int depth = 0;
 };
 
+// Appends a row, one deeper than its parent.
+void place(std::vector<Line>& plan, std::map<long long, int>& depthOf, Line l)
+{
+    const auto up = l.parent ? depthOf.find(*l.parent) : depthOf.end();
+    l.depth = up == depthOf.end() ? 0 : up->second + 1;
+    depthOf[l.id] = l.depth;
+    plan.push_back(std::move(l));
+}
+
 std::optional<long long> number(const QString& s)
 {
     if (s.isEmpty()) return std::nullopt;
@@ -114,7 +126,8 @@ unsigned planHash(const std::vector<Line>& plan)
     return h;
 }
 
-QStringList formatted(const std::vector<Line>& plan, bool basic)
+// The plan as lines; a cursor's plan shows its statement's row without estimates.
+QStringList formatted(const std::vector<Line>& plan, bool basic, bool cursor = false)
 {
     int opWidth = 9, nameWidth = 4;
     for (const Line& l : plan) {
@@ -132,10 +145,14 @@ QStringList formatted(const std::vector<Line>& plan, bool basic)
                                 QStringLiteral("Bytes"), QStringLiteral("Cost (%CPU)"), QStringLiteral("Time    "));
     const QString dashes(heading.size(), u'-');
     QStringList out{QStringLiteral("Plan hash value: %1").arg(planHash(plan)), QString(), dashes, heading, dashes};
-    for (const Line& l : plan)
-        out << row(QStringLiteral(" %1 ").arg(l.id, 3), QString(l.depth, u' ') + l.operation, l.name, right(l.rows, 5), right(l.bytes, 5),
-                   (l.cost ? QStringLiteral("%1 %2").arg(right(l.cost, 5), QStringLiteral("(0)").rightJustified(5)) : QString(11, u' ')),
-                   l.cost ? planTime(*l.cost) : QString(8, u' '));
+    for (const Line& l : plan) {
+        const bool statement = cursor && l.id == 0;
+        out << row(QStringLiteral(" %1 ").arg(l.id, 3), QString(l.depth, u' ') + l.operation, l.name,
+                   statement ? QString(5, u' ') : right(l.rows, 5), statement ? QString(5, u' ') : right(l.bytes, 5),
+                   (l.cost ? QStringLiteral("%1 %2").arg(right(l.cost, 5), QString::fromLatin1(statement ? "(100)" : "(0)").rightJustified(5))
+                           : QString(11, u' ')),
+                   l.cost && !statement ? planTime(*l.cost) : QString(8, u' '));
+    }
     out << dashes;
     return out;
 }
@@ -197,12 +214,63 @@ QStringList display(Connection& c, const QString& table, const QString& statemen
         l.rows = number(r[5]);
         l.bytes = number(r[6]);
         l.cost = number(r[7]);
-        const auto up = l.parent ? depthOf.find(*l.parent) : depthOf.end();
-        l.depth = up == depthOf.end() ? 0 : up->second + 1;
-        depthOf[l.id] = l.depth;
-        plan.push_back(l);
+        place(plan, depthOf, std::move(l));
     }
     return formatted(plan, format.toUpper().contains(QStringLiteral("BASIC")));
+}
+
+// DISPLAY_CURSOR: the plan of a statement in the shared pool, by default
+// the session's last one.
+QStringList cursorLines(Connection& c, const QString& givenId, const QString& givenChild, const QString& format)
+{
+    if (!readsDictionary(c) || !c.perf)
+        return {QStringLiteral("User has no SELECT privilege on %1").arg(QLatin1String(givenId.isEmpty() ? "V$SESSION" : "V$SQL_PLAN"))};
+    QString sqlId = givenId;
+    if (sqlId.isEmpty())
+        for (const PerfSession& p : c.perf->snapshot(c.sid).sessions)
+            if (p.sid == c.sid) sqlId = p.prevSqlId;
+    const QString child = givenChild.isEmpty() ? QStringLiteral("0") : givenChild;
+    QString text;
+    for (const SqlAreaEntry& e : c.perf->sqlArea())
+        if (e.sqlId == sqlId) text = e.text;
+    if (text.isEmpty() || child != u"0") return {QStringLiteral("SQL_ID: %1, child number: %2 cannot be found").arg(sqlId, child)};
+    const QString heading = QStringLiteral("SQL_ID  %1, child number %2").arg(sqlId, child);
+    QStringList out{heading, QString(heading.size(), u'-')};
+    out << text.split(u'\n') << QString();
+    std::vector<PlanRow> rows;
+    try {
+        const Translation inner = translate(text, c.context());
+        if (inner.kind != StatementKind::Query && inner.kind != StatementKind::Dml) throw DbError::ora(900, QStringLiteral("invalid SQL statement"));
+        // the statement ran before, under its own rights: its plan is only read
+        const Unguarded unguarded(c);
+        const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + inner.sql).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c.db, explain.constData(), static_cast<int>(explain.size()), &st, nullptr) != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            throw DbError::ora(942, QStringLiteral("table or view does not exist"));
+        }
+        rows = statementPlan(c, inner, text, st, QString());
+    } catch (const DbError&) {
+        out << QStringLiteral("NOTE: cannot fetch plan for SQL_ID: %1, CHILD_NUMBER: %2").arg(sqlId, child)
+            << QStringLiteral("      Please verify value of SQL_ID and CHILD_NUMBER; ")
+            << QStringLiteral("      It could also be that the plan is no longer in cursor cache (check v$sql_plan)");
+        return out;
+    }
+    std::vector<Line> plan;
+    std::map<long long, int> depthOf;
+    for (const PlanRow& r : rows) {
+        Line l;
+        l.id = r.id;
+        if (r.parentId) l.parent = *r.parentId;
+        l.operation = r.options.isEmpty() ? r.operation : r.operation + u' ' + r.options;
+        l.name = r.objectName;
+        l.rows = r.cardinality;
+        l.bytes = r.bytes;
+        l.cost = r.cost;
+        place(plan, depthOf, std::move(l));
+    }
+    out << formatted(plan, format.toUpper().contains(QStringLiteral("BASIC")), true);
+    return out;
 }
 
 // "ORA$XPLAN"(kind, table_name, statement_id, format): the lines of the plan.
@@ -234,7 +302,8 @@ public:
         int at = 0;
         for (int column = 1; column <= 4; ++column)
             if (idxNum & (1 << column)) args[column] = argumentText(argv[at++]);
-        for (const QString& line : display(c_, args[2], args[3], args[4])) out.push_back({line});
+        const QStringList lines = args[1] == u"DISPLAY_CURSOR" ? cursorLines(c_, args[2], args[3], args[4]) : display(c_, args[2], args[3], args[4]);
+        for (const QString& line : lines) out.push_back({line});
     }
 
 private:
@@ -282,7 +351,11 @@ void xplanCalls(std::vector<Node>& nodes)
         if (!isWordNode(nodes[i], "TABLE") || !nodes[i + 1].isGroup()) continue;
         const std::vector<Node>& in = nodes[i + 1].children;
         size_t k = in.size() > 2 && isWordNode(in[0], "SYS") && isDot(in[1]) ? 2 : 0;
-        if (!(k + 2 < in.size() && isWordNode(in[k], "DBMS_XPLAN") && isDot(in[k + 1]) && isWordNode(in[k + 2], "DISPLAY"))) continue;
+        if (!(k + 2 < in.size() && isWordNode(in[k], "DBMS_XPLAN") && isDot(in[k + 1])
+              && (isWordNode(in[k + 2], "DISPLAY") || isWordNode(in[k + 2], "DISPLAY_CURSOR"))))
+            continue;
+        const QString kind = in[k + 2].token.text;
+        const bool cursor = kind == u"DISPLAY_CURSOR";
         k += 3;
         if (k < in.size() && !(in[k].isGroup() && k + 1 == in.size())) continue;
         // Positional or named arguments, in the order of the function's parameters.
@@ -300,14 +373,17 @@ void xplanCalls(std::vector<Node>& nodes)
                 else if (arg.size() > 3 && isOpNode(arg[1], "=") && isOpNode(arg[2], ">")) arrow = 3;
                 if (arrow) {
                     const QString name = nodeName(arg[0]);
-                    slot = name == u"TABLE_NAME" ? 0 : name == u"STATEMENT_ID" ? 1 : name == u"FORMAT" ? 2 : 3;
+                    slot = name == QLatin1String(cursor ? "SQL_ID" : "TABLE_NAME")                 ? 0
+                           : name == QLatin1String(cursor ? "CURSOR_CHILD_NO" : "STATEMENT_ID") ? 1
+                           : name == u"FORMAT"                                                  ? 2
+                                                                                                : 3;
                     arg.erase(arg.begin(), arg.begin() + static_cast<long>(arrow));
                 }
-                if (slot > 2) throw DbError::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to 'DISPLAY'"));
+                if (slot > 2) throw DbError::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(kind));
                 if (!arg.empty()) params[slot] = arg;
             }
         }
-        std::vector<Node> call{madeNode(TokenKind::String, QStringLiteral("'DISPLAY'"), nodes[i], false)};
+        std::vector<Node> call{madeNode(TokenKind::String, u'\'' + kind + u'\'', nodes[i], false)};
         for (std::vector<Node>& p : params) {
             call.push_back(madeNode(TokenKind::Comma, QStringLiteral(","), nodes[i], false));
             if (p.empty()) p.push_back(madeWord(QStringLiteral("NULL"), nodes[i]));

@@ -8,10 +8,14 @@
 
 #include <QString>
 
+struct sqlite3_stmt;
+
 namespace sirol::sim {
 
 struct Connection;
 struct Node;
+struct PlanRow;
+struct Translation;
 
 // Gives the session the public plan table while its login has no
 // PLAN_TABLE, and lets go of it once it has; cheap when nothing changed.
@@ -24,11 +28,18 @@ QString publicPlanTable(Connection& c);
 // Whether the session writes this TEMP table as its public plan table.
 bool isPublicPlanTable(const Connection& c, const QString& table);
 
-// TABLE(DBMS_XPLAN.DISPLAY[(table_name, statement_id, format)]) in a FROM
-// clause of one nested level, as the instance's table function.
+// TABLE(DBMS_XPLAN.DISPLAY[(table_name, statement_id, format)]) and
+// TABLE(DBMS_XPLAN.DISPLAY_CURSOR[(sql_id, cursor_child_no, format)]) in a
+// FROM clause of one nested level, as the instance's table function.
 void xplanCalls(std::vector<Node>& nodes);
 
 // Registers that table function on the session's handle.
 void registerPlanDisplay(Connection& c);
+
+// The plan of a translated statement as EXPLAIN PLAN writes it, from its
+// prepared EXPLAIN QUERY PLAN st, which it finalizes; target is the table a
+// DML statement writes. Throws Oracle's error for one that does not run.
+std::vector<PlanRow> statementPlan(Connection& c, const Translation& inner, const QString& oracleSql, sqlite3_stmt* st,
+                                   const QString& target);
 
 }  // namespace sirol::sim

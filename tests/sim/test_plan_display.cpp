@@ -20,6 +20,8 @@ TEST_F(SimPublicPlan, ExplainWithoutOwnPlanTable)
         {false, "commit", "no error"},
         {false, "select count(*), count(distinct plan_id) from plan_table", "2|1"},
         {true, "select count(*) from plan_table", "0"},
+        {true, "explain plan for select ename from scott.emp where empno = 7839", "no error"},
+        {true, "select object_owner, object_name from plan_table where id > 0 order by id", "SCOTT|EMP; SCOTT|PK_EMP"},
         {false, "explain plan set statement_id = 'two' for select ename from emp where empno = 7839", "no error"},
         {false, "select count(distinct plan_id), max(statement_id) from plan_table", "2|two"},
         {false, "delete from plan_table where statement_id = 'two'", "no error"},
@@ -97,6 +99,49 @@ TEST_F(SimPublicPlan, DisplayFormatsTheLastPlan)
     const auto other = logon();
     EXPECT_EQ(outcomeOf(*other, QStringLiteral("select * from table(dbms_xplan.display)")),
               QStringLiteral("Error: cannot fetch last explain plan from PLAN_TABLE"));
+}
+
+// DISPLAY_CURSOR: a statement of the shared pool, by default the session's last one.
+TEST_F(SimPublicPlan, DisplayCursorShowsAStatementOfTheSharedPool)
+{
+    const auto system = logon(QStringLiteral("SYSTEM"), QStringLiteral("manager"));
+    const QString statement = QStringLiteral("select ename from scott.emp where empno = 7839");
+    run(*system, statement);
+    const QStringList lines = rows(*system, QStringLiteral("select * from table(dbms_xplan.display_cursor)"));
+    ASSERT_EQ(lines.size(), 13) << lines.join(u'\n').toStdString();
+    const QString sqlId = lines[0].section(u' ', 2, 2).chopped(1);
+    EXPECT_EQ(lines[0], QStringLiteral("SQL_ID  %1, child number 0").arg(sqlId));
+    EXPECT_EQ(sqlId.size(), 13);
+    EXPECT_EQ(lines[1], QString(lines[0].size(), u'-'));
+    EXPECT_EQ(lines.mid(2, 2), QStringList({statement, "<null>"}));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Plan hash value: ")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\|   0 \| SELECT STATEMENT            \|        \|       \|       \| +\d+ \(100\)\|          \|$)"))
+                    .match(lines[9])
+                    .hasMatch())
+        << lines[9].toStdString();
+    EXPECT_TRUE(lines[10].startsWith(QStringLiteral("|   1 |  TABLE ACCESS BY INDEX ROWID| EMP    |"))) << lines[10].toStdString();
+    EXPECT_TRUE(lines[11].startsWith(QStringLiteral("|   2 |   INDEX UNIQUE SCAN         | PK_EMP |"))) << lines[11].toStdString();
+    // by its sql_id, which v$sql shows
+    EXPECT_EQ(rows(*system, QStringLiteral("select sql_id from v$sql where sql_text = '%1'").arg(statement)), QStringList({sqlId}));
+    EXPECT_EQ(rows(*system, QStringLiteral("select * from table(dbms_xplan.display_cursor('%1'))").arg(sqlId)), lines);
+    EXPECT_EQ(outcomeOf(*system, QStringLiteral("select * from table(dbms_xplan.display_cursor('%1', 1))").arg(sqlId)),
+              QStringLiteral("SQL_ID: %1, child number: 1 cannot be found").arg(sqlId));
+    EXPECT_EQ(outcomeOf(*system, QStringLiteral("select * from table(dbms_xplan.display_cursor(sql_id => 'abc'))")),
+              QStringLiteral("SQL_ID: abc, child number: 0 cannot be found"));
+    // a block has no plan
+    run(*system, QStringLiteral("begin null; end;"));
+    const QStringList block = rows(*system, QStringLiteral("select * from table(dbms_xplan.display_cursor(null, null, 'BASIC'))"));
+    ASSERT_EQ(block.size(), 7) << block.join(u'\n').toStdString();
+    EXPECT_EQ(block.mid(2), QStringList({"begin null; end;", "<null>", QString(block[0]).replace(QStringLiteral("SQL_ID  "), QStringLiteral("NOTE: cannot fetch plan for SQL_ID: "))
+                                                                              .replace(QStringLiteral(", child number "), QStringLiteral(", CHILD_NUMBER: ")),
+                                         "      Please verify value of SQL_ID and CHILD_NUMBER; ",
+                                         "      It could also be that the plan is no longer in cursor cache (check v$sql_plan)"}));
+    // without the dictionary's rights the views it reads are not there
+    const auto scott = logon();
+    EXPECT_EQ(outcomeOf(*scott, QStringLiteral("select * from table(dbms_xplan.display_cursor)")),
+              QStringLiteral("User has no SELECT privilege on V$SESSION"));
+    EXPECT_EQ(outcomeOf(*scott, QStringLiteral("select * from table(dbms_xplan.display_cursor('%1'))").arg(sqlId)),
+              QStringLiteral("User has no SELECT privilege on V$SQL_PLAN"));
 }
 
 }  // namespace

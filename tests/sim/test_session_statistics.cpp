@@ -27,6 +27,8 @@ TEST_F(SimSessionStatistics, OnlyADbaReadsThem)
         {false, "select * from v$sesstat", "ORA-00942: table or view does not exist"},
         {true, "select count(*) - (select count(*) from v$statname) from v$mystat", "0"},
         {true, "select count(distinct sid) from v$mystat", "1"},
+        {true, "select count(*) from (select name, value from v$mystat m join v$statname n using (statistic#) "
+               "where name = 'session logical reads' and value > 0)", "1"},
         {true, "select count(*) from v$mystat m where m.sid not in (select sid from v$session where username = 'SYSTEM')", "0"},
     });
 }
