@@ -6,6 +6,7 @@
 
 #include "common/db/error.h"
 #include "platform/clock.h"
+#include "sim/partitions.h"
 #include "sim/catalog.h"
 #include "sim/identity_columns.h"
 #include "sim/plsql_stored.h"
@@ -211,6 +212,7 @@ void SimSession::forgetTable(const QString& owner, const QString& table)
     forgetTableStatistics(connection(), owner, table);
     forgetGeneratedColumns(connection(), owner, table);
     forgetTemporaryTable(connection(), owner, table);
+    forgetPartitions(connection(), owner, table);
 }
 
 }  // namespace sirol::sim

@@ -89,6 +89,9 @@ struct Context {
     // Whether a table of the login is a global temporary table, whose rows
     // the session keeps in its own TEMP table of that name.
     std::function<bool(const QString& table)> sessionTemporary;
+    // The condition picking out one partition's rows of [owner.]table (no
+    // owner: the login's); throws Oracle's error for a table without it.
+    std::function<QString(const QString& owner, const QString& table, const QString& partition)> partitionRows;
 };
 
 struct Translation {

@@ -11,6 +11,7 @@
 #include "sim/dialect.h"
 #include "sim/dependencies.h"
 #include "sim/dialect_rules.h"
+#include "sim/partitions.h"
 #include "sim/rights.h"
 #include "sim/session.h"
 
@@ -52,6 +53,9 @@ const Form forms[] = {
     {"ALL_TAB_COMMENTS", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_COL_COMMENTS", "OWNER", "OWNER", "TABLE_NAME", false},
     {"ALL_DEPENDENCIES", "OWNER", "OWNER", "NAME", false},
+    {"ALL_PART_TABLES", "OWNER", "OWNER", "TABLE_NAME", false},
+    {"ALL_TAB_PARTITIONS", "TABLE_OWNER", "TABLE_OWNER", "TABLE_NAME", false},
+    {"ALL_PART_KEY_COLUMNS", "OWNER", "OWNER", "NAME", false},
 };
 
 // The column names of a SELECT, read from its prepared statement.
@@ -137,6 +141,7 @@ std::vector<DictionaryView> sessionDictionary(const Connection& c, const std::ve
     std::vector<DictionaryView> base = dictionaryViews(schemas);
     for (DictionaryView& v : moreViews(schemas, service)) base.push_back(std::move(v));
     base.push_back(dependencyView());
+    for (DictionaryView& v : partitionViews()) base.push_back(std::move(v));
     std::vector<DictionaryView> out;
     auto taken = [&](const QString& name) {
         for (const DictionaryView& v : base)

@@ -1,3 +1,4 @@
+#include "sim/partitions.h"
 #include "sim/instance.h"
 
 #include <algorithm>
@@ -209,6 +210,7 @@ void Instance::create()
     installTableStatistics(dictionary.get());
     installGeneratedColumns(dictionary.get());
     installTemporaryTables(dictionary.get());
+    installPartitions(dictionary.get());
     // Instance-wide numbers: SYS_C constraint names, ...
     dictionary.exec("CREATE TABLE IF NOT EXISTS COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER)");
     dictionary.exec("CREATE TABLE IF NOT EXISTS COMMENTS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COMMENTS TEXT, "

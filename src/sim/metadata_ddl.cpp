@@ -1,6 +1,7 @@
 // DBMS_METADATA.GET_DDL: an object's DDL rebuilt from the dictionary, in
 // the layout of Oracle's metadata API (its default transform parameters:
 // storage and tablespace clauses, constraints inline, no terminator).
+#include "sim/partitions.h"
 #include "sim/metadata_ddl.h"
 
 #include <QCryptographicHash>
@@ -221,7 +222,7 @@ QString Builder::table(const QString& owner, const QString& name)
     out += QStringLiteral("\n   ) SEGMENT CREATION %1 \n  PCTFREE 10 PCTUSED 40 INITRANS 1 MAXTRANS 255 \n NOCOMPRESS LOGGING\n")
                .arg(seg.exists ? QStringLiteral("IMMEDIATE") : QStringLiteral("DEFERRED"));
     if (seg.exists) out += storage(seg.initial);
-    return out + QStringLiteral("  TABLESPACE %1 ").arg(q(seg.tablespace));
+    return out + QStringLiteral("  TABLESPACE %1 ").arg(q(seg.tablespace)) + partitionDdl(c_, owner, name);
 }
 
 // A constraint on its own, as ALTER TABLE ... ADD: CONSTRAINT for keys and

@@ -13,6 +13,7 @@
 #include "sim/hierarchy.h"
 #include "sim/nodes.h"
 #include "sim/outer_join.h"
+#include "sim/partitions.h"
 #include "sim/pivot.h"
 #include "sim/query_checks.h"
 #include "sim/row_limit.h"
@@ -435,6 +436,7 @@ std::vector<Node> queryForms(const std::vector<Node>& level, const Context& cont
     rowLimit(nodes, context);
     xplanCalls(nodes);
     dumpCalls(nodes, context);
+    partitionReads(nodes, context);
     pivotClauses(nodes, context);
     tableClauses(nodes, context);
     renameMinus(nodes);

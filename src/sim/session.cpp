@@ -20,6 +20,7 @@
 #include "sim/errors.h"
 #include "sim/functions.h"
 #include "sim/functions_dump.h"
+#include "sim/partitions.h"
 #include "sim/functions_sequences.h"
 #include "sim/functions_time.h"
 #include "sim/identity_columns.h"
@@ -402,6 +403,7 @@ ExecResult SimSession::execute(const QString& given, std::vector<BoundParam>& pa
     }
     if (runGeneratedTable(*this, c, sql)) return {};
     if (runTemporaryTable(*this, c, sql)) return {};
+    if (runPartitionStatement(*this, c, sql)) return {};
     refuseAdministration(c, sql);
     std::optional<TableName> dropped;
     if (isDropOrTruncateTable(sql)) {

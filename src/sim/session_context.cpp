@@ -1,6 +1,7 @@
 // The dialect layer's view of a session: its columns by table, its date format.
 #include <sqlite3.h>
 
+#include "sim/partitions.h"
 #include "sim/catalog.h"
 #include "sim/dialect_rules.h"
 #include "sim/errors.h"
@@ -42,6 +43,9 @@ Context Connection::context()
             for (const QString& name : s->objects) names.byUpper.insert(name.toUpper(), name);
         }
         return names.byUpper.value(table.toUpper());
+    };
+    ctx.partitionRows = [this](const QString& owner, const QString& table, const QString& partition) {
+        return partitionCondition(*this, owner.isEmpty() ? user : owner, table, partition);
     };
     ctx.queryColumns = [this](const QString& sqliteQuery) {
         // Prepared, never run, under the login's rights as the statement will

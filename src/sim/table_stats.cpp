@@ -1,5 +1,6 @@
 // Optimizer statistics of tables and columns: gathering them (ANALYZE TABLE,
 // DBMS_STATS), deleting them, and what the dictionary views read of them.
+#include "sim/partitions.h"
 #include "sim/table_stats.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ void gather(Connection& c, const TableRef& t, const Sample& sample, const std::v
                                     "AVG_ROW_LEN, SAMPLE_SIZE, LAST_ANALYZED) VALUES (?, ?, ?, ?, ?, ?, ?, ORA_SYSDATE())"),
                      {t.owner, t.name, QString::number(rows), QString::number(blocks), QString::number(empty),
                       QString::number(rows > 0 ? rowLength : 0), QString::number(sample.of(rows))});
+    gatherPartitionStatistics(c, t.owner, t.name, t.database);
 }
 
 void forget(Connection& c, const TableRef& t) { forgetTableStatistics(c, t.owner, t.name); }
