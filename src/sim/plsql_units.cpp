@@ -158,7 +158,7 @@ private:
         if (is(TokenKind::LParen)) {
             ++i_;
             for (;;) {
-                unit->parameters.push_back(parameter());
+                unit->parameters.push_back(parameter(stored));
                 if (is(TokenKind::RParen)) break;
                 expect(TokenKind::Comma, QStringLiteral(", )"));
             }
@@ -343,7 +343,8 @@ private:
         return *known;
     }
 
-    Variable parameter()
+    // stored: a schema's or package's unit, whose callers pass no cursor variables
+    Variable parameter(bool stored)
     {
         Variable v;
         v.name = identifier().toUpper();
@@ -355,7 +356,7 @@ private:
         }
         if (word("NOCOPY")) ++i_;
         if (declaredTypeHere(v)) {
-            if (refCursors_.contains(v.name)) restriction(QStringLiteral("cursor variable parameters"));
+            if (stored && refCursors_.contains(v.name)) restriction(QStringLiteral("cursor variable parameters"));
         } else {
             v.type = typeHere();
         }
@@ -1478,14 +1479,23 @@ private:
             Value value;
             std::optional<Collection> collection;
             Collection::Row record;
+            QString cursor;  // a cursor variable: the caller's
         };
         std::vector<Passed> passed(n);
+        auto isCursor = [&](const Variable& formal) {
+            const PlsqlType* type = formal.typeName.isEmpty() ? nullptr : typeNamed(formal.typeName);
+            return !formal.typeName.isEmpty() && (!type || type->kind == PlsqlType::Kind::RefCursor);
+        };
         for (size_t p = 0; p < n; ++p) {
             const Variable& formal = sub.parameters[p];
             const PlsqlType* type = formal.typeName.isEmpty() ? nullptr : typeNamed(formal.typeName);
             if (!has[p] && formal.init.isEmpty()) throw wrongArguments();
             const QString& text = has[p] ? given[p] : formal.init;
-            if (type && type->kind == PlsqlType::Kind::Record) {
+            if (isCursor(formal)) {
+                // the callee works the caller's cursor itself: a fetch there moves it on here
+                if (!has[p] || !cursorVariables_.contains(text.toUpper())) throw wrongArguments();
+                passed[p].cursor = text.toUpper();
+            } else if (type && type->kind == PlsqlType::Kind::Record) {
                 const std::optional<Collection::Row> row = recordValue(text, line);
                 if (!row) throw wrongArguments();
                 passed[p].record = *row;
@@ -1507,7 +1517,26 @@ private:
         const QHash<QString, const ProgramUnit*> locals = locals_;
         const size_t values = values_.size(), colls = colls_.size();
         const std::optional<Value> returned = returned_;
+        // cursor parameters: the caller's open cursor goes in under the formal's name and comes back out
+        const QSet<QString> cursorVariables = cursorVariables_;
+        std::vector<std::pair<QString, std::optional<OpenCursor>>> hidden;  // formals' names that hid cursors of the caller's
+        for (size_t p = 0; p < n; ++p) {
+            const QString& formal = sub.parameters[p].name;
+            if (passed[p].cursor.isEmpty() || passed[p].cursor == formal) continue;
+            hidden.emplace_back(formal, open_.contains(formal) ? std::optional<OpenCursor>(open_.take(formal)) : std::nullopt);
+            if (open_.contains(passed[p].cursor)) open_.insert(formal, open_.take(passed[p].cursor));
+            cursorVariables_.insert(formal);
+        }
         auto restore = [&] {
+            for (size_t p = 0, h = 0; p < n; ++p) {
+                const QString& formal = sub.parameters[p].name;
+                if (passed[p].cursor.isEmpty() || passed[p].cursor == formal) continue;
+                if (open_.contains(formal)) open_.insert(passed[p].cursor, open_.take(formal));
+                else open_.remove(passed[p].cursor);
+                if (hidden[h].second) open_.insert(formal, *hidden[h].second);
+                ++h;
+            }
+            cursorVariables_ = cursorVariables;
             index_ = index;
             collIndex_ = collIndex;
             records_ = records;
@@ -1525,6 +1554,7 @@ private:
         try {
             for (size_t p = 0; p < n; ++p) {
                 const Variable& formal = sub.parameters[p];
+                if (!passed[p].cursor.isEmpty()) continue;
                 if (passed[p].collection) {
                     collIndex_.insert(formal.name, static_cast<int>(colls_.size()));
                     colls_.push_back(*passed[p].collection);
@@ -1543,7 +1573,7 @@ private:
             if (sub.function) result = *returned_;
             for (size_t p = 0; p < n; ++p) {
                 const Variable& formal = sub.parameters[p];
-                if (!formal.out) continue;
+                if (!formal.out || !passed[p].cursor.isEmpty()) continue;
                 if (passed[p].collection) back[p].collection = *collection(formal.name);
                 else if (!formal.typeName.isEmpty()) back[p].record = *recordValue(formal.name, line);
                 else back[p].value = values_[static_cast<size_t>(index_.value(formal.name))];
@@ -1555,7 +1585,7 @@ private:
         restore();
         for (size_t p = 0; p < n; ++p) {
             const Variable& formal = sub.parameters[p];
-            if (!formal.out) continue;
+            if (!formal.out || !has[p] || !passed[p].cursor.isEmpty()) continue;
             const QString target = given[p].trimmed().toUpper();
             if (back[p].collection) {
                 *collection(target) = *back[p].collection;

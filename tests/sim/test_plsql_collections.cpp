@@ -171,7 +171,17 @@ TEST_F(SimPlsqlCollections, CursorVariables)
          "exception\n  when invalid_cursor then null;\nend;",
          "no error"},
     });
-    EXPECT_EQ(logged(), QStringLiteral("1 MILLER:3:3:open; 2 closed; 3 SALES; 4 ACCOUNTING1; 5 14 done"));
+    steps({
+        {"declare\n  rc sys_refcursor;\n  n number;\n  procedure open_it(c out sys_refcursor, d number) is\n  begin\n"
+         "    open c for select empno from emp where deptno = d order by empno;\n  end;\n  function next_of(c sys_refcursor) return number is\n"
+         "    v number;\n  begin\n    fetch c into v;\n    return v;\n  end;\nbegin\n  open_it(rc, 10);\n  n := next_of(rc);\n  n := next_of(rc);\n"
+         "  insert into log_t values (6, n || ':' || rc%rowcount);\n  close rc;\n  n := next_of(rc);\nexception\n"
+         "  when invalid_cursor then insert into log_t values (7, 'closed by the caller');\nend;",
+         "no error"},
+        {"create or replace procedure give(c out sys_refcursor) as begin open c for select 1 from dual; end;",
+         "ORA-24344: success with compilation error"},
+    });
+    EXPECT_EQ(logged(), QStringLiteral("1 MILLER:3:3:open; 2 closed; 3 SALES; 4 ACCOUNTING1; 5 14 done; 6 7839:2; 7 closed by the caller"));
 }
 
 TEST_F(SimPlsqlCollections, SaveExceptionsRecordsAndNamedErrors)
