@@ -75,6 +75,7 @@ struct ColumnType {
 struct Context {
     Context(QString login = {}) : user(std::move(login)) {}
     QString user;  // the login's schema, which SQLite knows as "main"
+    QString currentSchema;  // where unqualified sequences are; empty: the login's
     // The columns of [owner.]table (no owner: the login's own names); empty
     // when the name is not known. Unset in translations without a session.
     std::function<std::vector<ColumnType>(const QString& owner, const QString& table)> columns;

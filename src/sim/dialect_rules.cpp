@@ -261,7 +261,7 @@ std::vector<Token> localRewrites(const std::vector<Token>& given, const Context&
                                && (isWordToken(in[i + 4], "NEXTVAL") || isWordToken(in[i + 4], "CURRVAL"));
             const bool plain = i + 2 < in.size() && (isWordToken(in[i + 2], "NEXTVAL") || isWordToken(in[i + 2], "CURRVAL"));
             if (owned || plain) {
-                const QString owner = owned ? unquoted(t).toUpper() : user;
+                const QString owner = owned ? unquoted(t).toUpper() : ctx.currentSchema.isEmpty() ? user : ctx.currentSchema;
                 const QString name = owned ? unquoted(in[i + 2]) : unquoted(t);
                 const size_t last = owned ? i + 4 : i + 2;
                 auto lit = [](const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; };

@@ -346,19 +346,25 @@ QString Builder::trigger(const QString& owner, const QString& name)
 QString Builder::user(const QString& name)
 {
     if (one(QStringLiteral("SELECT USERNAME FROM SYS.USERS WHERE USERNAME = ?"), {name}).isEmpty()) throw NotFound{};
+    const auto account = rows(QStringLiteral("SELECT coalesce(PASSWORD, ''), coalesce(ACCOUNT_STATUS, 'OPEN'), coalesce(DEFAULT_TABLESPACE, 'USERS'), "
+                                             "coalesce(TEMPORARY_TABLESPACE, 'TEMP') FROM SYS.ACCOUNTS WHERE USERNAME = ? "
+                                             "AND USERNAME NOT IN (SELECT USERNAME FROM SYS.DROPPED_USERS)"),
+                              {name});
+    const QStringList a = account.empty() ? QStringList{QString(), QStringLiteral("OPEN"), QStringLiteral("USERS"), QStringLiteral("TEMP")}
+                                          : account.front();
     const SeedUser* seed = nullptr;
     for (const SeedUser& u : users_)
         if (u.name == name) seed = &u;
     QString out = QStringLiteral("\n   CREATE USER %1").arg(q(name));
-    if (seed) {
+    if (seed && !account.empty() && a[0].isEmpty()) {
         // The verifier Oracle keeps: SHA-1 of the password and a salt, then the salt; never the password itself.
         const QByteArray salt = QCryptographicHash::hash("salt:" + name.toUtf8(), QCryptographicHash::Sha1).left(10);
         const QByteArray hash = QCryptographicHash::hash(seed->password.toUtf8() + salt, QCryptographicHash::Sha1);
         out += QStringLiteral(" IDENTIFIED BY VALUES 'S:%1'").arg(QString::fromLatin1((hash + salt).toHex().toUpper()));
     }
-    out += QStringLiteral("\n      DEFAULT TABLESPACE %1\n      TEMPORARY TABLESPACE \"TEMP\"")
-               .arg(q(name == u"SYSTEM" ? QStringLiteral("SYSTEM") : QStringLiteral("USERS")));
-    if (seed && seed->locked) out += QStringLiteral("\n      ACCOUNT LOCK");
+    out += QStringLiteral("\n      DEFAULT TABLESPACE %1\n      TEMPORARY TABLESPACE %2").arg(q(a[2]), q(a[3]));
+    if (a[1].contains(QLatin1String("EXPIRED"))) out += QStringLiteral("\n      PASSWORD EXPIRE");
+    if (a[1].contains(QLatin1String("LOCKED"))) out += QStringLiteral("\n      ACCOUNT LOCK");
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "common/db/error.h"
+#include "sim/current_schema.h"
 #include "sim/dialect.h"
 #include "sim/plsql.h"
 #include "sim/plsql_stored.h"
@@ -134,10 +135,11 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
         if (st.kind == BlockStatement::Kind::Sql) {
             // Static SQL must name what exists when the block is compiled.
             try {
-                if (isStatementForm(st.text)) {
-                    formSteps(st.text, connection().context());  // read now, its parts checked as they run
+                const QString text = inCurrentSchema(connection(), st.text);
+                if (isStatementForm(text)) {
+                    formSteps(text, connection().context());  // read now, its parts checked as they run
                 } else {
-                    const Translation tr = translate(st.text, connection().context());
+                    const Translation tr = translate(text, connection().context());
                     sqlite3_finalize(prepare(tr, tr.sql.toUtf8()));
                 }
             } catch (const DbError& e) {

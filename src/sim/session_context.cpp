@@ -14,6 +14,7 @@ namespace sirol::sim {
 Context Connection::context()
 {
     Context ctx(user);
+    ctx.currentSchema = currentSchema;
     ctx.dateFormat = dateFormat;
     ctx.packageFunctions = packageFunctions;
     ctx.columns = [this](const QString& owner, const QString& table) {

@@ -275,6 +275,14 @@ std::vector<Segment> build(Connection& c)
         const auto it = saved.find(s.owner + u'|' + s.name + u'|' + s.type);
         return it == saved.end() ? State{} : it->second;
     };
+    // A segment without a place of its own is in its owner's default tablespace.
+    std::map<QString, QString> defaults;
+    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT USERNAME, DEFAULT_TABLESPACE FROM SYS.ACCOUNTS")))
+        defaults[r[0]] = r[1];
+    auto defaultOf = [&](const QString& owner) {
+        const auto it = defaults.find(owner);
+        return it == defaults.end() || it->second.isEmpty() ? defaultTablespace(owner) : it->second;
+    };
     for (const SchemaRef& ref : c.catalog->schemas()) {
         SchemaCatalog* sc = c.catalog->byOwner(ref.owner);
         if (!sc) continue;
@@ -297,7 +305,7 @@ std::vector<Segment> build(Connection& c)
         };
         for (const QString& object : sc->objects) {
             if (sc->isView.value(object)) continue;
-            Segment s = makeSegment(ref.owner, object.toUpper(), QStringLiteral("TABLE"), defaultTablespace(ref.owner));
+            Segment s = makeSegment(ref.owner, object.toUpper(), QStringLiteral("TABLE"), defaultOf(ref.owner));
             s.table = s.name;
             s.database = ref.database;
             s.sqliteName = object;
@@ -309,7 +317,7 @@ std::vector<Segment> build(Connection& c)
             all.push_back(std::move(s));
         }
         for (const CatalogIndex& i : sc->indexes) {
-            Segment s = makeSegment(ref.owner, i.oracleName, QStringLiteral("INDEX"), defaultTablespace(ref.owner));
+            Segment s = makeSegment(ref.owner, i.oracleName, QStringLiteral("INDEX"), defaultOf(ref.owner));
             s.table = i.table.toUpper();
             s.database = ref.database;
             s.sqliteName = i.name;

@@ -25,6 +25,7 @@
 #include "sim/rights.h"
 #include "sim/seed.h"
 #include "sim/session.h"
+#include "sim/storage_model.h"
 
 namespace sirol::sim {
 
@@ -384,8 +385,15 @@ void applyClauses(Connection& c, const QString& name, const UserClauses& u)
         locked = *u.lock;
     }
     query(c, QStringLiteral("UPDATE SYS.ACCOUNTS SET ACCOUNT_STATUS = ? WHERE USERNAME = ?"), {statusOf(locked, expired), name});
-    if (u.defaultTablespace)
+    if (u.defaultTablespace) {
+        // The user's segments stay where they are; new ones go to the new default.
+        for (const storage::Segment& s : storage::segments(c))
+            if (s.owner == name)
+                query(c, QStringLiteral("INSERT OR IGNORE INTO SYS.STORAGE_SEGMENTS (OWNER, SEGMENT_NAME, SEGMENT_TYPE, TABLESPACE_NAME, "
+                                        "ALLOCATED) VALUES (?, ?, ?, ?, 0)"),
+                      {s.owner, s.name, s.type, s.tablespace});
         query(c, QStringLiteral("UPDATE SYS.ACCOUNTS SET DEFAULT_TABLESPACE = ? WHERE USERNAME = ?"), {*u.defaultTablespace, name});
+    }
     if (u.temporaryTablespace)
         query(c, QStringLiteral("UPDATE SYS.ACCOUNTS SET TEMPORARY_TABLESPACE = ? WHERE USERNAME = ?"), {*u.temporaryTablespace, name});
     for (const auto& [tablespace, bytes] : u.quotas) {

@@ -106,6 +106,10 @@ TEST_F(SimUsers, AccountChangesTakeEffectAtTheNextLogon)
     runSteps(system(), {
         {"alter user scott password expire", "no error"},
         {"select account_status from dba_users where username = 'SCOTT'", "EXPIRED & LOCKED"},
+        {"select substr(dbms_metadata.get_ddl('USER', 'SCOTT'), instr(dbms_metadata.get_ddl('USER', 'SCOTT'), 'PASSWORD')) from dual",
+         "PASSWORD EXPIRE\n      ACCOUNT LOCK"},
+        // the seed's verifier is no longer the password's
+        {"select instr(dbms_metadata.get_ddl('USER', 'SCOTT'), 'IDENTIFIED BY VALUES') from dual", "0"},
         {"alter user scott account unlock", "no error"},
         {"select account_status, count(lock_date), count(expiry_date) from dba_users where username = 'SCOTT' group by account_status",
          "EXPIRED|0|1"},
@@ -114,6 +118,10 @@ TEST_F(SimUsers, AccountChangesTakeEffectAtTheNextLogon)
     runSteps(system(), {
         {"alter user scott identified by \"Tiger#2\" default tablespace indx quota 5m on indx", "no error"},
         {"select account_status, default_tablespace from dba_users where username = 'SCOTT'", "OPEN|INDX"},
+        // segments made before stay where they are, new ones go to the new default
+        {"select tablespace_name from dba_segments where owner = 'SCOTT' and segment_name = 'EMP'", "USERS"},
+        {"create table scott.placed (x number)", "no error"},
+        {"select tablespace_name from dba_segments where owner = 'SCOTT' and segment_name = 'PLACED'", "INDX"},
         {"alter user hr_archive account unlock", "no error"},
     });
     EXPECT_EQ(logonError(QStringLiteral("SCOTT"), QStringLiteral("Tiger#2")), QStringLiteral("no error"));
