@@ -317,6 +317,8 @@ bool isDot(const Node& n) { return n.token.kind == TokenKind::Dot; }
 void syncPlanTable(Connection& c)
 {
     const bool own = hasOwnPlanTable(c);
+    // a rolled back transaction takes a table made inside it
+    if (!own && c.publicPlanTable && !publicExists(c)) c.publicPlanTable = false;
     if (own != c.publicPlanTable) return;
     try {
         // While the login's own table hides it, the public one waits under another name with its rows.

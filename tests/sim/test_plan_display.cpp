@@ -144,5 +144,23 @@ TEST_F(SimPublicPlan, DisplayCursorShowsAStatementOfTheSharedPool)
               QStringLiteral("User has no SELECT privilege on V$SQL_PLAN"));
 }
 
+// The public table comes back inside a transaction that is then rolled back: the next statement finds it all the same.
+TEST_F(SimPublicPlan, ARolledBackTransactionLeavesThePublicTable)
+{
+    const auto s = logon();
+    run(*s, QStringLiteral("create table plan_table (statement_id varchar2(30), timestamp date, operation varchar2(30), options varchar2(255), "
+                           "object_owner varchar2(128), object_name varchar2(128), object_type varchar2(30), optimizer varchar2(255), "
+                           "id number, parent_id number, position number, cost number, cardinality number, bytes number)"));
+    run(*s, QStringLiteral("explain plan for select * from dept"));
+    run(*s, QStringLiteral("drop table plan_table"));
+    s->begin();
+    run(*s, QStringLiteral("explain plan for select * from emp"));
+    EXPECT_EQ(outcomeOf(*s, QStringLiteral("select count(*) from plan_table")), QStringLiteral("2"));
+    s->rollback();
+    EXPECT_EQ(outcomeOf(*s, QStringLiteral("select count(*) from plan_table")), QStringLiteral("0"));
+    run(*s, QStringLiteral("explain plan for select * from bonus"));
+    EXPECT_EQ(outcomeOf(*s, QStringLiteral("select object_name from plan_table where id = 1")), QStringLiteral("BONUS"));
+}
+
 }  // namespace
 }  // namespace sirol::test
