@@ -6,7 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "common/db/error.h"
 #include "sim/catalog.h"
@@ -81,6 +85,7 @@ struct Partition {
     QString name;
     std::vector<Bound> bounds;  // RANGE: one per key column; LIST: the values; HASH: none
     QString tablespace;
+    long long step = -1;  // a partition the interval made: its interval's number above the last one declared
 };
 
 struct Scheme {
@@ -219,12 +224,14 @@ std::optional<Scheme> readScheme(Connection& c, const QString& owner, const QStr
     s.keys = head[0][1].split(u',');
     s.interval = head[0][2];
     s.tablespace = head[0][3];
-    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT PARTITION_NAME, BOUND, HIGH_VALUES, TABLESPACE_NAME FROM SYS.TAB_PARTITIONS "
-                                                                 "WHERE OWNER = ? AND TABLE_NAME = ? ORDER BY PARTITION_POSITION"),
+    for (const QStringList& r : c.catalog->query(QStringLiteral("SELECT PARTITION_NAME, BOUND, HIGH_VALUES, TABLESPACE_NAME, "
+                                                                 "INTERVAL_STEP FROM SYS.TAB_PARTITIONS WHERE OWNER = ? AND TABLE_NAME = ? "
+                                                                 "ORDER BY PARTITION_POSITION"),
                                                   {owner, table})) {
         Partition p;
         p.name = r[0];
         p.tablespace = r[3];
+        if (!r[4].isEmpty()) p.step = r[4].toLongLong();
         if (!r[1].isEmpty()) {
             const QStringList sqls = r[1].split(QChar(0x1f));
             const QStringList shown = r[2].split(QChar(0x1f));
@@ -259,9 +266,10 @@ void writeScheme(Connection& c, const Scheme& s)
         QStringList sqls, shown;
         for (const Bound& b : p.bounds) sqls << b.sql, shown << b.shown;
         c.catalog->query(QStringLiteral("INSERT INTO SYS.TAB_PARTITIONS (OWNER, TABLE_NAME, PARTITION_NAME, PARTITION_POSITION, HIGH_VALUE, "
-                                        "BOUND, HIGH_VALUES, TABLESPACE_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        "BOUND, HIGH_VALUES, TABLESPACE_NAME, INTERVAL_STEP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, nullif(?, ''))"),
                          {s.owner, s.table, p.name, QString::number(k + 1), p.bounds.empty() ? QString() : highValue(p),
-                          sqls.join(QChar(0x1f)), shown.join(QChar(0x1f)), p.tablespace.isEmpty() ? s.tablespace : p.tablespace});
+                          sqls.join(QChar(0x1f)), shown.join(QChar(0x1f)), p.tablespace.isEmpty() ? s.tablespace : p.tablespace,
+                          p.step < 0 ? QString() : QString::number(p.step)});
     }
     const Unguarded unguarded(c);
     const QString trigger = QStringLiteral("%1.%2").arg(quotedName(database), quotedName(QStringLiteral("ORA$PART$") + s.table));
@@ -406,7 +414,9 @@ bool createPartitioned(SimSession& session, Connection& c, const QString& sql, c
     if (s.type == u"LIST" && s.keys.size() > 16) throw DbError::ora(14304, QStringLiteral("List partitioning method expects a single partitioning column"));
     if (isWord(t, k, "INTERVAL")) {
         if (s.type != u"RANGE" || k + 1 >= t.size() || t[k + 1].kind != TokenKind::LParen) throw missingKeyword();
-        s.interval = textOf(sql, t, k + 2, closing(t, k + 1));
+        // kept as Oracle keeps it: words in upper case, literals as written
+        for (size_t n = k + 2; n < closing(t, k + 1); ++n)
+            s.interval += (t[n].spaceBefore && n > k + 2 ? QStringLiteral(" ") : QString()) + (t[n].kind == TokenKind::Word ? t[n].text : t[n].original);
         k = closing(t, k + 1) + 1;
     }
     size_t end = k;
@@ -483,6 +493,7 @@ bool alterPartition(SimSession& session, Connection& c, const QString& sql, cons
     std::optional<Scheme> found = readScheme(c, owner, table);
     if (!found) throw notPartitioned();
     Scheme& s = *found;
+    if (add && !s.interval.isEmpty()) throw DbError::ora(14760, QStringLiteral("ADD PARTITION is not permitted on Interval partitioned objects"));
     if (add) {
         Partition p = readPartition(session, sql, t, i + 1, t.size(), s.type);
         if (p.name.isEmpty()) p.name = systemPartitionName(c);
@@ -524,7 +535,106 @@ bool alterPartition(SimSession& session, Connection& c, const QString& sql, cons
     return true;
 }
 
+// The interval of INTERVAL (...): months, seconds or a number; nothing for another form.
+struct Step {
+    long long months = 0;
+    long long seconds = 0;
+    double number = 0;
+};
+
+std::optional<Step> stepOf(const QString& interval)
+{
+    static const QRegularExpression ym(QStringLiteral("^\\s*NUMTOYMINTERVAL\\s*\\(\\s*(\\d+)\\s*,\\s*'(YEAR|MONTH)'\\s*\\)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ds(QStringLiteral("^\\s*NUMTODSINTERVAL\\s*\\(\\s*(\\d+)\\s*,\\s*'(DAY|HOUR|MINUTE|SECOND)'\\s*\\)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression literalForm(QStringLiteral("^\\s*INTERVAL\\s*'(\\d+)'\\s*(YEAR|MONTH|DAY|HOUR|MINUTE|SECOND)\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    Step s;
+    auto unit = [&](long long n, const QString& u) {
+        const QString w = u.toUpper();
+        if (w == u"YEAR") s.months = n * 12;
+        else if (w == u"MONTH") s.months = n;
+        else s.seconds = n * (w == u"DAY" ? 86400 : w == u"HOUR" ? 3600 : w == u"MINUTE" ? 60 : 1);
+    };
+    if (auto m = ym.match(interval); m.hasMatch()) unit(m.captured(1).toLongLong(), m.captured(2));
+    else if (auto m = ds.match(interval); m.hasMatch()) unit(m.captured(1).toLongLong(), m.captured(2));
+    else if (auto m = literalForm.match(interval); m.hasMatch()) unit(m.captured(1).toLongLong(), m.captured(2));
+    else {
+        bool ok = false;
+        s.number = interval.trimmed().toDouble(&ok);
+        if (!ok || s.number <= 0) return std::nullopt;
+    }
+    if (s.months <= 0 && s.seconds <= 0 && s.number <= 0) return std::nullopt;
+    return s;
+}
+
+QDateTime storedDateTime(const QString& text) { return QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
 }  // namespace
+
+void extendIntervalPartitions(Connection& c)
+{
+    if (c.writeTable.isEmpty() || !c.catalog) return;
+    const QString owner = c.ownerOf(c.writeDatabase.isEmpty() ? QStringLiteral("main") : c.writeDatabase);
+    std::optional<Scheme> found = readScheme(c, owner, c.writeTable);
+    if (!found || found->interval.isEmpty() || found->keys.size() != 1) return;
+    Scheme& s = *found;
+    const std::optional<Step> step = stepOf(s.interval);
+    size_t declared = 0;
+    while (declared < s.partitions.size() && s.partitions[declared].step < 0) ++declared;
+    if (!step || declared == 0) return;
+    const Bound transition = s.partitions[declared - 1].bounds.front();
+    const QString database = c.databaseOf(owner);
+    const QString key = quotedKey(s.keys.front());
+    const auto start = c.catalog->query(QStringLiteral("SELECT %1").arg(transition.sql));
+    if (start.empty()) return;
+    const QString from = start[0][0];
+    const bool dated = step->months > 0 || step->seconds > 0;
+    // the interval each key above the last declared bound falls in
+    const QString index = step->months > 0
+        ? QStringLiteral("(CAST(strftime('%Y', %1) AS INTEGER) * 12 + CAST(strftime('%m', %1) AS INTEGER) - %2 - "
+                         "CASE WHEN strftime('%d %H:%M:%S', %1) < %3 THEN 1 ELSE 0 END) / %4")
+              .arg(key)
+              .arg(storedDateTime(from).date().year() * 12LL + storedDateTime(from).date().month())
+              .arg(literal(storedDateTime(from).toString(QStringLiteral("dd HH:mm:ss"))))
+              .arg(step->months)
+        : step->seconds > 0
+            ? QStringLiteral("CAST((julianday(%1) - julianday(%2)) * 86400 / %3 + 0.0000001 AS INTEGER)").arg(key, literal(from)).arg(step->seconds)
+            : QStringLiteral("CAST((%1 - %2) / %3 AS INTEGER)").arg(key, from).arg(step->number);
+    const auto rows = c.catalog->query(QStringLiteral("SELECT DISTINCT %1 FROM %2.%3 WHERE %4 IS NOT NULL AND %4 >= %5")
+                                           .arg(index, quotedName(database), quotedName(s.table), key, dated ? literal(from) : from));
+    QSet<long long> have;
+    for (const Partition& p : s.partitions)
+        if (p.step >= 0) have.insert(p.step);
+    bool added = false;
+    for (const QStringList& r : rows) {
+        const long long j = r[0].toLongLong();
+        if (j < 0 || have.contains(j)) continue;
+        have.insert(j);
+        Partition p;
+        p.name = systemPartitionName(c);
+        p.step = j;
+        if (step->months > 0) {
+            const QString high = storedDateTime(from).addMonths(static_cast<int>((j + 1) * step->months)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            p.bounds.push_back({QStringLiteral("TO_DATE('%1', 'YYYY-MM-DD HH24:MI:SS')").arg(high),
+                                QStringLiteral("TO_DATE(' %1', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')").arg(high)});
+        } else if (step->seconds > 0) {
+            const QString high = storedDateTime(from).addSecs((j + 1) * step->seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            p.bounds.push_back({QStringLiteral("TO_DATE('%1', 'YYYY-MM-DD HH24:MI:SS')").arg(high),
+                                QStringLiteral("TO_DATE(' %1', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')").arg(high)});
+        } else {
+            const QString high = QString::number(from.toDouble() + static_cast<double>(j + 1) * step->number, 'g', 15);
+            p.bounds.push_back({high, high});
+        }
+        s.partitions.push_back(std::move(p));
+        added = true;
+    }
+    if (!added) return;
+    std::stable_sort(s.partitions.begin() + static_cast<long>(declared), s.partitions.end(),
+                     [](const Partition& a, const Partition& b) { return a.step < b.step; });
+    writeScheme(c, s);
+}
 
 void installPartitions(sqlite3* dictionary)
 {
@@ -532,7 +642,7 @@ void installPartitions(sqlite3* dictionary)
                            "CREATE TABLE IF NOT EXISTS PART_TABLES (OWNER TEXT, TABLE_NAME TEXT, PARTITIONING_TYPE TEXT, KEY_COLUMNS TEXT, "
                            "INTERVAL TEXT, DEF_TABLESPACE TEXT, PRIMARY KEY (OWNER, TABLE_NAME)); "
                            "CREATE TABLE IF NOT EXISTS TAB_PARTITIONS (OWNER TEXT, TABLE_NAME TEXT, PARTITION_NAME TEXT, PARTITION_POSITION INTEGER, "
-                           "HIGH_VALUE TEXT, BOUND TEXT, HIGH_VALUES TEXT, TABLESPACE_NAME TEXT, NUM_ROWS NUMBER, LAST_ANALYZED DATE, "
+                           "HIGH_VALUE TEXT, BOUND TEXT, HIGH_VALUES TEXT, TABLESPACE_NAME TEXT, INTERVAL_STEP INTEGER, NUM_ROWS NUMBER, LAST_ANALYZED DATE, "
                            "PRIMARY KEY (OWNER, TABLE_NAME, PARTITION_NAME)); "
                            "CREATE TABLE IF NOT EXISTS PART_KEY_COLUMNS (OWNER TEXT, NAME TEXT, COLUMN_NAME TEXT, COLUMN_POSITION INTEGER, "
                            "PRIMARY KEY (OWNER, NAME, COLUMN_POSITION))");
@@ -638,7 +748,7 @@ std::vector<DictionaryView> partitionViews()
         {QStringLiteral("ALL_TAB_PARTITIONS"),
          QStringLiteral("SELECT OWNER AS TABLE_OWNER, TABLE_NAME, 'NO' AS COMPOSITE, PARTITION_NAME, 0 AS SUBPARTITION_COUNT, nullif(HIGH_VALUE, '') AS HIGH_VALUE, "
                         "length(nullif(HIGH_VALUE, '')) AS HIGH_VALUE_LENGTH, PARTITION_POSITION, TABLESPACE_NAME, 10 AS PCT_FREE, 'YES' AS LOGGING, "
-                        "'DISABLED' AS COMPRESSION, NUM_ROWS, LAST_ANALYZED, 'NO' AS INTERVAL, 'YES' AS SEGMENT_CREATED "
+                        "'DISABLED' AS COMPRESSION, NUM_ROWS, LAST_ANALYZED, CASE WHEN INTERVAL_STEP IS NULL THEN 'NO' ELSE 'YES' END AS INTERVAL, 'YES' AS SEGMENT_CREATED "
                         "FROM SYS.TAB_PARTITIONS")},
         {QStringLiteral("ALL_PART_KEY_COLUMNS"),
          QStringLiteral("SELECT OWNER, NAME, 'TABLE' AS OBJECT_TYPE, COLUMN_NAME, COLUMN_POSITION, NULL AS COLLATED_COLUMN_ID "

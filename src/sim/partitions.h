@@ -37,6 +37,10 @@ QString partitionCondition(Connection& c, const QString& owner, const QString& t
 // FROM t PARTITION (p) as FROM (SELECT * FROM t WHERE its condition) t, on one level.
 void partitionReads(std::vector<Node>& nodes, const Context& context);
 
+// After a write: the partitions an INTERVAL makes for keys above the last
+// declared bound, named SYS_Pn, as Oracle makes them when a row arrives.
+void extendIntervalPartitions(Connection& c);
+
 // A dropped table's partitions go with it.
 void forgetPartitions(Connection& c, const QString& owner, const QString& table);
 

@@ -484,6 +484,7 @@ std::optional<unsigned long> SimSession::snapshot() const
 ExecResult SimSession::counted(ExecResult result)
 {
     Connection& c = connection();
+    if (result.rowsAffected > 0) extendIntervalPartitions(c);
     // a statement outside a transaction commits as it ends
     if (!inTransaction_ && c.perf) c.perf->endTransaction(c.sid, false);
     if (result.rowsAffected > 0 && c.perf) {

@@ -110,6 +110,34 @@ TEST_F(SimPartitionedTables, AlterTablePartitionsAndStatistics)
     });
 }
 
+TEST_F(SimPartitionedTables, AnIntervalMakesPartitionsAsRowsArrive)
+{
+    runSteps({
+        {false, "create table monthly (id number, d date) partition by range (d) interval (numtoyminterval(1, 'MONTH')) "
+                "(partition p0 values less than (date '2024-01-01'))", "no error"},
+        {false, "insert into monthly values (1, date '2023-12-31')", "no error"},
+        {false, "insert into monthly values (2, date '2024-03-15')", "no error"},
+        {false, "insert into monthly values (3, date '2024-03-01')", "no error"},
+        {false, "insert into monthly values (4, date '2024-01-01')", "no error"},
+        {false, "select partition_position, high_value, interval from user_tab_partitions where table_name = 'MONTHLY' "
+                "order by partition_position",
+         "1|TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')|NO; "
+         "2|TO_DATE(' 2024-02-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')|YES; "
+         "3|TO_DATE(' 2024-04-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')|YES"},
+        {false, "select interval, partition_count from user_part_tables", "NUMTOYMINTERVAL(1, 'MONTH')|1048575"},
+        {false, "alter table monthly add partition p9 values less than (date '2030-01-01')",
+         "ORA-14760: ADD PARTITION is not permitted on Interval partitioned objects"},
+        {false, "create table numbered (n number) partition by range (n) interval (100) (partition low values less than (100))", "no error"},
+        {false, "insert into numbered select empno from emp where empno < 7500", "no error"},
+        {false, "select high_value from user_tab_partitions where table_name = 'NUMBERED' order by partition_position", "100; 7400; 7500"},
+    });
+    const auto s = logon();
+    const QString name = outcomeOf(*s, QStringLiteral("select partition_name from user_tab_partitions where table_name = 'MONTHLY' "
+                                                       "and partition_position = 3"));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("SYS_P"))) << name.toStdString();
+    EXPECT_EQ(outcomeOf(*s, QStringLiteral("select id from monthly partition (%1) order by id").arg(name)), QStringLiteral("2; 3"));
+}
+
 TEST_F(SimPartitionedTables, MetadataShowsThePartitionClause)
 {
     const auto s = logon();
