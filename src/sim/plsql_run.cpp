@@ -57,6 +57,17 @@ bool beyondToolBlocks(const QString& sql)
     return false;
 }
 
+// Whether a block declares or runs what only the stored units' reader
+// knows: TYPEs, cursor variables, local subprograms, BULK COLLECT, FORALL.
+// Its compiler error is that reader's, not the simple reader's.
+bool unitReaderOnly(const QString& sql)
+{
+    static const QSet<QString> words = {"TYPE", "FORALL", "BULK", "SYS_REFCURSOR", "PROCEDURE", "FUNCTION"};
+    for (const Token& t : tokenize(sql))
+        if (t.kind == TokenKind::Word && words.contains(t.text)) return true;
+    return false;
+}
+
 bool named(const BlockStatement& st)
 {
     return std::any_of(st.arguments.begin(), st.arguments.end(), [](const BlockArgument& a) { return !a.formal.isEmpty(); });
@@ -114,7 +125,8 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
     // the stored units do; when that reader cannot read it, the simple
     // reader's error stands
     if (beyondToolBlocks(sql)) {
-        if (const auto anonymous = readAnonymousBlock(sql)) {
+        std::optional<DbError> unreadable;
+        if (const auto anonymous = readAnonymousBlock(sql, &unreadable)) {
             CallScope scope(*this);
             try {
                 scope.open();
@@ -126,6 +138,7 @@ ExecResult SimSession::runBlock(const QString& sql, std::vector<BoundParam>& par
             }
             return {};
         }
+        if (unreadable && !unreadable->description().contains(QStringLiteral("PLS-00999")) && unitReaderOnly(sql)) throw *unreadable;
     }
     const Block block = parseBlock(sql);
     // Resolved before anything runs, as the block is compiled first.

@@ -353,7 +353,7 @@ db::DbError asBlockError(const db::DbError& e)
 
 }  // namespace
 
-std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql)
+std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql, std::optional<db::DbError>* error)
 {
     QString body = sql;
     // DECLARE opens the declarations, as IS does a procedure's
@@ -364,7 +364,8 @@ std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql)
         auto block = std::make_shared<AnonymousBlock>();
         block->unit = parseUnit(QStringLiteral("CREATE PROCEDURE %1 AS\n").arg(QLatin1String(kAnonymousName)) + body);
         return block;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (error) *error = asBlockError(e);
         return nullptr;
     }
 }

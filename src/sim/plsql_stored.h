@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -29,9 +30,10 @@ void checkStoredUnit(const QString& type, const QString& source);
 
 // An anonymous block read by the stored units' reader (variables of any
 // kind, IF, loops, SELECT ... INTO, exception handlers, nested blocks);
-// nothing when that reader cannot read it either.
+// nothing when that reader cannot read it either, its compiler error then
+// in error when one is given.
 struct AnonymousBlock;
-std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql);
+std::shared_ptr<const AnonymousBlock> readAnonymousBlock(const QString& sql, std::optional<db::DbError>* error = nullptr);
 // Runs it in the session; errors name its lines as Oracle names a block's.
 void runAnonymousBlock(Connection& c, ProcedureContext& session, const AnonymousBlock& block);
 db::DbError compilationFailed(const db::DbError& e);

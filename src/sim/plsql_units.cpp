@@ -96,6 +96,7 @@ private:
     QHash<QString, std::shared_ptr<const PlsqlType>> types_;  // declared TYPEs
     QSet<QString> refCursors_;         // cursor variables
     QHash<QString, int> exceptionCodes_;  // PRAGMA EXCEPTION_INIT
+    int itemAt_ = -1;                  // where the declaration being read starts
 
 public:
 
@@ -331,7 +332,11 @@ private:
         }
         const auto known = typeNamed(type.toUpper());
         if (!known)
-            throw DbError(errorAt(typeAt, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(type.toUpper())).description(), 6550);
+        {
+            QString text = errorAt(typeAt, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(type.toUpper())).description();
+            if (itemAt_ >= 0) text += u'\n' + errorAt(itemAt_, QStringLiteral("PL/SQL: Item ignored")).description();
+            throw DbError(text, 6550);
+        }
         if (is(TokenKind::LParen)) {
             int depth = 0;
             do {
@@ -391,6 +396,7 @@ private:
     {
         std::vector<Variable> out;
         while (at() && !word("BEGIN")) {
+            itemAt_ = offsetHere();
             if (word("CURSOR")) {
                 // CURSOR name IS query;
                 ++i_;
@@ -406,6 +412,7 @@ private:
                 continue;
             }
             if (word("PROCEDURE") || word("FUNCTION")) {
+                itemAt_ = -1;  // a subprogram's own items say where they fail
                 if (auto sub = subprogram(false)) b.subprograms.push_back(std::move(sub));
                 continue;
             }
@@ -453,6 +460,7 @@ private:
             semicolon();
             out.push_back(v);
         }
+        itemAt_ = -1;
         return out;
     }
 

@@ -75,6 +75,8 @@ TEST_F(SimPlsqlCollections, CollectionErrorsAreOracles)
          "no error"},
         {"declare\n  type t is table of number;\n  v t := t(1, 2, 3);\n  n number;\nbegin\n  v.delete(2);\n  n := v(2);\nend;",
          "ORA-01403: no data found\nORA-06512: at line 7"},
+        {"declare\n  type t is table of nuber;\nbegin\n  null;\nend;",
+         "ORA-06550: line 2, column 22:\nPLS-00201: identifier 'NUBER' must be declared\nORA-06550: line 2, column 3:\nPL/SQL: Item ignored"},
         {"declare\n  type va is varray(3) of number;\n  v va := va(1, 2);\nbegin\n  v.delete(1);\nend;",
          "ORA-06550: line 5, column 1:\nPLS-00306: wrong number or types of arguments in call to 'DELETE'\nORA-06512: at line 5"},
     });
