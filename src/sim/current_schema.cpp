@@ -43,7 +43,7 @@ std::vector<size_t> targets(const std::vector<Token>& t)
     auto at = [&](size_t i) {
         if (plainName(t, i)) out.push_back(i);
     };
-    static const char* const kinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE"};
+    static const char* const kinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER"};
     auto kindAt = [&](size_t i) {
         for (const char* k : kinds)
             if (word(i, k)) return true;
@@ -69,10 +69,19 @@ std::vector<size_t> targets(const std::vector<Token>& t)
         if (word(i, "GLOBAL") && word(i + 1, "TEMPORARY")) i += 2;
         if (word(i, "FORCE") || word(i, "NOFORCE") || word(i, "UNIQUE") || word(i, "BITMAP")) ++i;
         if (!kindAt(i)) return out;
-        at(i + 1);
+        const size_t name = word(i, "PACKAGE") && word(i + 1, "BODY") ? i + 2 : i + 1;
+        at(name);
         if (word(i, "INDEX") && word(i + 2, "ON")) at(i + 3);
+        if (word(i, "SYNONYM") && word(i + 2, "FOR")) at(i + 3);
+        // a trigger's table follows the first ON of its timing clause
+        if (word(i, "TRIGGER"))
+            for (size_t k = i + 2; k + 1 < t.size() && !word(k, "BEGIN") && !word(k, "DECLARE"); ++k)
+                if (word(k, "ON")) {
+                    at(k + 1);
+                    break;
+                }
     } else if (word(0, "DROP") || word(0, "ALTER") || word(0, "TRUNCATE")) {
-        if (kindAt(1)) at(2);
+        if (kindAt(1)) at(word(1, "PACKAGE") && word(2, "BODY") ? 3 : 2);
     } else if (word(0, "LOCK") && word(1, "TABLE")) {
         at(2);
     } else if (word(0, "COMMENT") && word(1, "ON")) {
