@@ -186,6 +186,30 @@ TEST_F(StorageWindow, ADataFileListsItsSegments)
     for (int r = 1; r < w_->mshf_df->gridRows(); ++r) EXPECT_EQ(w_->mshf_df->cell(r, 4).toLongLong() % 8192, 0);
 }
 
+TEST_F(StorageWindow, APartitionedTableIsListedWithTheOtherSegments)
+{
+    auto driver = test::demoDriver(folder_.file(QStringLiteral("demo")));
+    {
+        const auto scott = driver->logon(db::LogonInfo{QStringLiteral("DEMO"), QStringLiteral("SCOTT"), QStringLiteral("tiger")});
+        std::vector<db::BoundParam> none;
+        for (const char* sql : {"create table t_part (id number, d date) partition by range (d) (partition p1 values less than "
+                                "(date '2020-01-01'), partition p2 values less than (maxvalue))",
+                                "insert into t_part values (1, date '2019-05-01')", "commit"})
+            scott->execute(QString::fromUtf8(sql), none, {});
+    }
+    open(driver);
+    click(QStringLiteral("Datafiles"));
+    // the table's extent is in one of the data files, listed with the others there
+    QStringList segments;
+    for (const QString& key : children(QStringLiteral("Datafiles"))) {
+        click(QStringLiteral("Datafiles"), key.chopped(1));
+        segments << column(w_->mshf_df, 1);
+    }
+    EXPECT_TRUE(messages_->shown.empty()) << messages_->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(segments.contains(QStringLiteral("T_PART"))) << segments.join(u',').toStdString();
+    EXPECT_TRUE(segments.contains(QStringLiteral("EMP")));
+}
+
 TEST_F(StorageWindow, AUserWithoutDictionaryRightsGetsTheRightsMessage)
 {
     openDemo(QStringLiteral("SCOTT"), QStringLiteral("tiger"));
