@@ -380,6 +380,8 @@ void deleteRows(Connection& c, const Scheme& s, size_t at)
     c.catalog->query(QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(quotedName(database), quotedName(s.table), conditionOf(s, at)));
 }
 
+void extendInterval(Connection& c, const QString& owner, const QString& table);
+
 bool createPartitioned(SimSession& session, Connection& c, const QString& sql, const std::vector<Token>& t)
 {
     size_t i = 2;
@@ -435,6 +437,13 @@ bool createPartitioned(SimSession& session, Connection& c, const QString& sql, c
     }
     // the table itself, without the clause
     QString plain = sql;
+    // rows move between partitions here as an UPDATE takes them: ENABLE ROW MOVEMENT says nothing more
+    for (size_t n = t.size(); n-- > end;)
+        if ((isWord(t, n, "ENABLE") || isWord(t, n, "DISABLE")) && isWord(t, n + 1, "ROW") && isWord(t, n + 2, "MOVEMENT")) {
+            const int at = t[n].offset;
+            const int stop = n + 3 < t.size() ? t[n + 3].offset : static_cast<int>(sql.size());
+            plain.remove(at, stop - at);
+        }
     const int from = t[by].offset;
     const int to = end < t.size() ? t[end].offset : static_cast<int>(sql.size());
     plain.remove(from, to - from);
@@ -472,6 +481,7 @@ bool createPartitioned(SimSession& session, Connection& c, const QString& sql, c
             if (!r.empty() && r[0][0] != u"0") throw DbError::ora(14400, QStringLiteral("inserted partition key does not map to any partition"));
         }
         writeScheme(c, s);
+        extendInterval(c, owner, table);  // rows of CREATE ... AS SELECT
     } catch (const DbError&) {
         std::vector<db::BoundParam> params;
         session.execute(QStringLiteral("DROP TABLE %1.%2").arg(owner, quotedName(table)), params, {});
@@ -573,11 +583,11 @@ QDateTime storedDateTime(const QString& text) { return QDateTime::fromString(tex
 
 }  // namespace
 
-void extendIntervalPartitions(Connection& c)
+namespace {
+
+void extendInterval(Connection& c, const QString& owner, const QString& table)
 {
-    if (c.writeTable.isEmpty() || !c.catalog) return;
-    const QString owner = c.ownerOf(c.writeDatabase.isEmpty() ? QStringLiteral("main") : c.writeDatabase);
-    std::optional<Scheme> found = readScheme(c, owner, c.writeTable);
+    std::optional<Scheme> found = readScheme(c, owner, table);
     if (!found || found->interval.isEmpty() || found->keys.size() != 1) return;
     Scheme& s = *found;
     const std::optional<Step> step = stepOf(s.interval);
@@ -634,6 +644,14 @@ void extendIntervalPartitions(Connection& c)
     std::stable_sort(s.partitions.begin() + static_cast<long>(declared), s.partitions.end(),
                      [](const Partition& a, const Partition& b) { return a.step < b.step; });
     writeScheme(c, s);
+}
+
+}  // namespace
+
+void extendIntervalPartitions(Connection& c)
+{
+    if (c.writeTable.isEmpty() || !c.catalog) return;
+    extendInterval(c, c.ownerOf(c.writeDatabase.isEmpty() ? QStringLiteral("main") : c.writeDatabase), c.writeTable);
 }
 
 void installPartitions(sqlite3* dictionary)

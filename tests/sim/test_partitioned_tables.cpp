@@ -130,6 +130,15 @@ TEST_F(SimPartitionedTables, AnIntervalMakesPartitionsAsRowsArrive)
         {false, "create table numbered (n number) partition by range (n) interval (100) (partition low values less than (100))", "no error"},
         {false, "insert into numbered select empno from emp where empno < 7500", "no error"},
         {false, "select high_value from user_tab_partitions where table_name = 'NUMBERED' order by partition_position", "100; 7400; 7500"},
+        {false, "create table copied partition by range (sal) interval (1000) (partition low values less than (1000)) "
+                "as select ename, sal from emp", "no error"},
+        {false, "select high_value from user_tab_partitions where table_name = 'COPIED' order by partition_position",
+         "1000; 2000; 3000; 4000; 6000"},
+        {false, "create table moving (n number) partition by range (n) (partition a values less than (10), "
+                "partition b values less than (20)) enable row movement", "no error"},
+        {false, "insert into moving values (5)", "no error"},
+        {false, "update moving set n = 15", "no error"},
+        {false, "select n from moving partition (b)", "15"},
     });
     const auto s = logon();
     const QString name = outcomeOf(*s, QStringLiteral("select partition_name from user_tab_partitions where table_name = 'MONTHLY' "
