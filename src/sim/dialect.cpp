@@ -19,6 +19,13 @@ using db::DbError;
 
 namespace {
 
+bool isSqliteOnlyKeyword(const QString& word)
+{
+    static const QSet<QString> words{QStringLiteral("LIMIT"), QStringLiteral("NOTHING"), QStringLiteral("AUTOINCREMENT"),
+                                     QStringLiteral("INDEXED"), QStringLiteral("ISNULL"), QStringLiteral("NOTNULL")};
+    return words.contains(word);
+}
+
 bool isIdStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
@@ -81,10 +88,11 @@ std::vector<Token> tokenize(const QString& sql)
             while (end < n && isIdChar(sql[end])) ++end;
             t.kind = TokenKind::Word;
             t.text = sql.mid(i, end - i).toUpper();
-            // LIMIT is a keyword of SQLite's only: in Oracle SQL it is a name like any other (dba_profiles.limit)
-            if (t.text == u"LIMIT") {
+            // Words SQLite reserves and Oracle does not: in Oracle SQL they are names like any other
+            // (dba_profiles.limit, a table called NOTHING)
+            if (isSqliteOnlyKeyword(t.text)) {
                 t.kind = TokenKind::Quoted;
-                t.text = QStringLiteral("\"LIMIT\"");
+                t.text = u'"' + t.text + u'"';
             }
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
             end = i;
