@@ -61,7 +61,7 @@ public:
 
     void rows(int, int, sqlite3_value**, std::vector<TableRow>& out) override
     {
-        // Every object a name may stand for, by owner and name; a package's specification over its body.
+        // Every object a name may stand for, by owner and name; a package's declared part over its body.
         std::map<std::pair<QString, QString>, QString> objects;
         auto add = [&](const QString& owner, const QString& name, const QString& type) {
             QString& known = objects[{owner, name}];

@@ -3,7 +3,7 @@
 // ALL_DEPENDENCIES, with its DBA_ and USER_ forms: what each view, synonym,
 // trigger and stored program rests on, as far as its text tells: the
 // tables, views, sequences, synonyms and programs it names, SYS.STANDARD
-// for PL/SQL, and a package body's specification.
+// for PL/SQL, and the package a body belongs to.
 namespace sirol::sim {
 
 struct Connection;

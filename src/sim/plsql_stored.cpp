@@ -42,7 +42,7 @@ struct Subprogram {
     QString name;  // upper case
     bool function = false;
     QString text;  // as a unit: CREATE PROCEDURE | FUNCTION ...
-    QString prelude;  // the package's specification and body, whose TYPEs it sees
+    QString prelude;  // the package's declared part and body, whose TYPEs it sees
 };
 
 // The procedures and functions a package body defines, in order; forward

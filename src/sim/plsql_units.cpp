@@ -1413,6 +1413,16 @@ private:
         c->set(key, std::move(row));
     }
 
+    // SELECT and EXECUTE IMMEDIATE ... INTO: the collections of a BULK COLLECT, else exactly one row.
+    void selectInto(const Statement& s, const std::vector<std::vector<Value>>& rows)
+    {
+        if (s.into.isEmpty()) return;
+        if (s.bulk) return bulkInto(s.into, rows);
+        if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
+        if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
+        assignRow(s.into, rows.front(), s.line);
+    }
+
     // BULK COLLECT INTO: the collections start again and take the rows in order.
     void bulkInto(const QStringList& into, const std::vector<std::vector<Value>>& rows)
     {
@@ -1753,14 +1763,7 @@ private:
         case K::Sql: {
             const auto rows = sql(s.text, s.line);
             sqlRows_ = runner_.rowsAffected >= 0 ? runner_.rowsAffected : static_cast<long long>(rows.size());
-            if (s.into.isEmpty()) return Flow::Next;
-            if (s.bulk) {
-                bulkInto(s.into, rows);
-                return Flow::Next;
-            }
-            if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
-            if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
-            assignRow(s.into, rows.front(), s.line);
+            selectInto(s, rows);
             return Flow::Next;
         }
         case K::CursorFor: {
@@ -1776,14 +1779,7 @@ private:
         }
         case K::Dynamic: {
             const std::vector<std::vector<Value>> rows = dynamic(s.text, s.args, s.line);
-            if (s.into.isEmpty()) return Flow::Next;
-            if (s.bulk) {
-                bulkInto(s.into, rows);
-                return Flow::Next;
-            }
-            if (rows.empty()) throw DbError::ora(1403, QStringLiteral("no data found"));
-            if (rows.size() > 1) throw DbError::ora(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
-            assignRow(s.into, rows.front(), s.line);
+            selectInto(s, rows);
             return Flow::Next;
         }
         case K::Call: {

@@ -38,7 +38,7 @@ public:
 // not run fails as Oracle's compiler does: ORA-06550 with line and column,
 // then the PLS- message.
 // prelude: declarations the unit sees besides its own (a package's
-// specification and body), whose TYPEs it takes.
+// declared part and body), whose TYPEs it takes.
 std::shared_ptr<const ProgramUnit> parseUnit(const QString& source, const QString& prelude = {});
 
 QString unitName(const ProgramUnit& unit);
